@@ -1,0 +1,199 @@
+#include "number_scanner.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace estados {
+namespace {
+
+constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+constexpr char lower(char c) { return static_cast<char>(c | 0x20); }
+
+/// True when [first, last) spells `word` in any mix of upper and lower case.
+bool spells(const char* first, const char* last, const char* word)
+{
+    const auto length = static_cast<std::size_t>(last - first);
+    if (length != std::strlen(word))
+        return false;
+    for (std::size_t k = 0; k < length; ++k)
+        if (lower(first[k]) != word[k])
+            return false;
+    return true;
+}
+
+/// Inf, Infinity and NaN after the sign.
+bool scan_special(const char* first, const char* last, bool negative, double* value)
+{
+    if (spells(first, last, "inf") || spells(first, last, "infinity")) {
+        if (value != nullptr)
+            *value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (spells(first, last, "nan")) {
+        if (value != nullptr)
+            *value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    return false;
+}
+
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+/// Decimal exponents are clamped here while they are read: far beyond any
+/// double, far inside int64 even after the mantissa's own shift is added.
+constexpr std::int64_t exponent_clamp = 1'000'000'000'000'000;
+
+/// What the syntax check learned about a numeric real.
+struct real_text {
+    const char* mantissa_first;  // after the sign
+    const char* mantissa_last;
+    std::uint64_t leading_digits;  // the first (at most 19) significant digits
+    int leading_count;
+    bool digits_dropped;          // significant digits beyond the first 19
+    std::int64_t scale;           // value ~ leading_digits * 10^(scale + exponent)
+    std::int64_t exponent;        // the written exponent, clamped
+    bool exponent_is_plain;       // absent or introduced by e/E: readable by from_chars as written
+};
+
+/// The general conversion: correctly rounded for mantissas and exponents of any length.
+double convert_exactly(const real_text& text, const char* last)
+{
+    // Orders of magnitude far outside the double range need no digits looked at.
+    const std::int64_t order = text.scale + text.exponent + text.leading_count;
+    if (order > 400)
+        return std::numeric_limits<double>::infinity();
+    if (order < -400)
+        return 0.0;
+
+    double value = 0.0;
+    std::from_chars_result result{};
+    if (text.exponent_is_plain) {
+        result = std::from_chars(text.mantissa_first, last, value);
+    } else {
+        // D exponents and bare-sign exponents become e exponents.
+        std::string normal(text.mantissa_first, text.mantissa_last);
+        normal += 'e';
+        normal += std::to_string(text.exponent);
+        result = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+    }
+    if (result.ec == std::errc::result_out_of_range)
+        return order > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    return value;
+}
+
+}  // namespace
+
+integer_scan scan_integer(const char* first, const char* last, std::int32_t& value)
+{
+    const char* p = first;
+    bool negative = false;
+    if (p != last && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    if (p == last)
+        return integer_scan::malformed;
+    std::uint64_t magnitude = 0;
+    for (; p != last; ++p) {
+        if (!is_digit(*p))
+            return integer_scan::malformed;
+        if (magnitude <= std::numeric_limits<std::int32_t>::max())
+            magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (magnitude > std::numeric_limits<std::int32_t>::max())
+        return integer_scan::overflow;
+    const auto signed_magnitude = static_cast<std::int32_t>(magnitude);
+    value = negative ? -signed_magnitude : signed_magnitude;
+    return integer_scan::ok;
+}
+
+bool scan_real(const char* first, const char* last, double* value)
+{
+    const char* p = first;
+    bool negative = false;
+    if (p != last && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    if (p == last)
+        return false;
+    if (!is_digit(*p) && *p != '.')
+        return scan_special(p, last, negative, value);
+
+    real_text text{};
+    text.mantissa_first = p;
+    int digit_count = 0;
+    bool point = false;
+    for (; p != last; ++p) {
+        const char c = *p;
+        if (is_digit(c)) {
+            ++digit_count;
+            if (text.leading_count == 0 && c == '0') {
+                if (point)
+                    --text.scale;
+            } else if (text.leading_count < 19) {
+                text.leading_digits = text.leading_digits * 10 + static_cast<unsigned>(c - '0');
+                ++text.leading_count;
+                if (point)
+                    --text.scale;
+            } else {
+                text.digits_dropped = true;
+                if (!point)
+                    ++text.scale;
+            }
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digit_count == 0)
+        return false;
+    text.mantissa_last = p;
+
+    text.exponent_is_plain = true;
+    if (p != last) {
+        const char c = *p;
+        const bool letter = c == 'e' || c == 'E' || c == 'd' || c == 'D';
+        if (!letter && c != '+' && c != '-')
+            return false;
+        text.exponent_is_plain = c == 'e' || c == 'E';
+        if (letter)
+            ++p;
+        bool exponent_negative = false;
+        if (p != last && (*p == '+' || *p == '-'))
+            exponent_negative = *p++ == '-';
+        if (p == last)
+            return false;
+        std::int64_t exponent = 0;
+        for (; p != last; ++p) {
+            if (!is_digit(*p))
+                return false;
+            if (exponent < exponent_clamp)
+                exponent = exponent * 10 + (*p - '0');
+        }
+        text.exponent = exponent_negative ? -exponent : exponent;
+    }
+    if (value == nullptr)
+        return true;
+
+    double magnitude;
+    const std::int64_t power = text.scale + text.exponent;
+    if (text.leading_digits == 0) {
+        magnitude = 0.0;
+    } else if (!text.digits_dropped && text.leading_digits <= (std::uint64_t{1} << 53) && power >= -22 &&
+               power <= 22) {
+        // Both factors are exact doubles, so the one rounding of the product or
+        // quotient is the correct rounding of the decimal value.
+        const auto digits = static_cast<double>(text.leading_digits);
+        magnitude = power >= 0 ? digits * exact_powers_of_ten[power] : digits / exact_powers_of_ten[-power];
+    } else {
+        magnitude = convert_exactly(text, last);
+    }
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+}  // namespace estados

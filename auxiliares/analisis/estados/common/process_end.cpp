@@ -1,0 +1,110 @@
+#include "process_end.h"
+
+#include "text_channel.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace estados {
+namespace {
+
+/// Set while a failure report is under way; a failure inside it is a second failure.
+bool reporting = false;
+
+/// Writes the pieces to standard error in one call, retrying the rest after a
+/// short count. Nothing here allocates, so a report cannot fail for lack of storage.
+void write_to_stderr(std::string_view* pieces, int count)
+{
+    iovec vectors[16];
+    for (int k = 0; k < count; ++k)
+        vectors[k] = {const_cast<char*>(pieces[k].data()), pieces[k].size()};
+    iovec* next = vectors;
+    while (count > 0) {
+        ssize_t written = ::writev(STDERR_FILENO, next, count);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return;  // standard error refuses: there is nowhere left to say so
+        }
+        auto remaining = static_cast<std::size_t>(written);
+        while (count > 0 && remaining >= next->iov_len) {
+            remaining -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + remaining;
+            next->iov_len -= remaining;
+        }
+    }
+}
+
+[[noreturn]] void end_after_report(int status)
+{
+    write_out_channels_quietly();
+    ::_exit(status);
+}
+
+std::string_view decimal(int value, char (&buffer)[16])
+{
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
+}
+
+}  // namespace
+
+void report_failure(call_site site, int channel, std::string_view reason)
+{
+    if (reporting)
+        end_after_report(4);
+    reporting = true;
+
+    char line_text[16];
+    char unit_text[16];
+    std::string_view pieces[12];
+    int count = 0;
+    pieces[count++] = "At line ";
+    pieces[count++] = decimal(site.line, line_text);
+    pieces[count++] = " of file ";
+    pieces[count++] = shown_path(site);
+    if (channel > 0) {
+        pieces[count++] = " (unit = ";
+        pieces[count++] = decimal(channel, unit_text);
+        if (channel_label label = label_of(channel); label.exists) {
+            pieces[count++] = ", file = '";
+            pieces[count++] = label.file_name;
+            pieces[count++] = "')";
+        } else {
+            pieces[count++] = ")";
+        }
+    }
+    pieces[count++] = "\n";
+    write_to_stderr(pieces, count);
+
+    std::string_view reason_line[] = {failure_prefix, reason, "\n"};
+    write_to_stderr(reason_line, 3);
+    end_after_report(2);
+}
+
+void report_system_failure(std::string_view message)
+{
+    const int error = errno;
+    if (reporting)
+        end_after_report(4);
+    reporting = true;
+    std::string_view pieces[] = {"Operating system error: ", std::strerror(error), "\n", message, "\n"};
+    write_to_stderr(pieces, 5);
+    end_after_report(1);
+}
+
+void end_normally(call_site site)
+{
+    write_out_channels(site);
+    ::_exit(0);
+}
+
+}  // namespace estados

@@ -1,0 +1,496 @@
+#include "snapshot_reader.h"
+
+#include "number_scanner.h"
+#include "process_end.h"
+#include "text_channel.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace estados {
+namespace {
+
+/// Bytes asked of the system per read.
+constexpr std::size_t initial_capacity = std::size_t{1} << 20;
+
+/// The record fast path wants a whole line in the buffer; below this many
+/// unread bytes the buffer is topped up first.
+constexpr std::ptrdiff_t fast_path_margin = 4096;
+
+constexpr std::uint32_t max_repeat_count = 200'000'000;
+
+constexpr int line_end = -2;
+constexpr int end_of_file = -1;
+
+/// The characters that end a value's text: blank, TAB, comma, semicolon, slash, CR, LF.
+constexpr std::array<bool, 256> separator_table = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {' ', '\t', ',', ';', '/', '\r', '\n'})
+        table[c] = true;
+    return table;
+}();
+
+inline bool is_separator(char c) { return separator_table[static_cast<unsigned char>(c)]; }
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+/// The end of the value text that starts at `p`; the '\n' sentinel stops it.
+inline const char* token_end(const char* p)
+{
+    while (!is_separator(*p))
+        ++p;
+    return p;
+}
+
+const char* type_name(snapshot_reader::item_type type)
+{
+    return type == snapshot_reader::item_type::integer ? "INTEGER" : "REAL";
+}
+
+void assign_integer(const snapshot_reader::item_slot& item, std::int32_t value)
+{
+    *static_cast<std::int32_t*>(item.field) = value;
+}
+
+void assign_real(const snapshot_reader::item_slot& item, double value)
+{
+    if (item.converted)
+        *static_cast<double*>(item.field) = value;
+}
+
+}  // namespace
+
+snapshot_reader::snapshot_reader()
+    : header_items_{{item_type::real, false, &header_.block_value},
+                    {item_type::integer, true, &header_.body_count}},
+      body_items_{{item_type::integer, true, &body_.body_identifier},
+                  {item_type::real, true, &body_.a},
+                  {item_type::real, true, &body_.e},
+                  {item_type::real, true, &body_.i},
+                  {item_type::real, true, &body_.x4},
+                  {item_type::real, true, &body_.x5},
+                  {item_type::real, true, &body_.x6}}
+{
+}
+
+snapshot_reader::~snapshot_reader() { std::free(buffer_); }
+
+void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
+{
+    header_ = {};
+    body_ = {};
+    header_items_[0].converted = (converted_reals & convert_block_value) != 0;
+    const unsigned body_bits[] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
+    for (int k = 0; k < 6; ++k)
+        body_items_[k + 1].converted = (converted_reals & body_bits[k]) != 0;
+
+    open_existing(snapshot_channel, snapshot_file_name, site);
+    if (buffer_ == nullptr) {
+        capacity_ = initial_capacity;
+        buffer_ = static_cast<char*>(std::malloc(capacity_ + 1));
+        if (buffer_ == nullptr)
+            report_system_failure("Memory allocation failed");
+    }
+    next_ = end_ = buffer_;
+    *buffer_ = '\n';
+    file_done_ = false;
+    end_seen_ = false;
+}
+
+void snapshot_reader::close_snapshot(call_site site)
+{
+    close_channel(snapshot_channel, site);
+    std::free(buffer_);
+    buffer_ = nullptr;
+    capacity_ = 0;
+}
+
+// ---- bytes -------------------------------------------------------------
+
+/// Keeps the unread bytes, moved to the front, and reads more after them.
+/// Returns false when no byte was added: the file has ended.
+bool snapshot_reader::fill(call_site site)
+{
+    if (file_done_)
+        return false;
+    const auto kept = static_cast<std::size_t>(end_ - next_);
+    if (kept == capacity_) {
+        // One value's text fills the whole buffer: it may be of any length.
+        char* larger = static_cast<char*>(std::realloc(buffer_, 2 * capacity_ + 1));
+        if (larger == nullptr)
+            report_system_failure("Memory allocation failed");
+        next_ = larger + (next_ - buffer_);
+        buffer_ = larger;
+        capacity_ *= 2;
+    }
+    std::memmove(buffer_, next_, kept);
+    next_ = buffer_;
+    end_ = buffer_ + kept;
+    const std::size_t got = read_channel(snapshot_channel, buffer_ + kept, capacity_ - kept, site);
+    end_ += got;
+    buffer_[kept + got] = '\n';
+    if (got == 0)
+        file_done_ = true;
+    return got > 0;
+}
+
+/// The next character of a record without consuming it: a byte, `line_end` for
+/// LF or CR LF (and for the end of the file the first time), or `end_of_file`.
+/// A CR that does not start CR LF reads as a blank.
+int snapshot_reader::look(call_site site)
+{
+    if (next_ == end_ && !fill(site))
+        return end_seen_ ? end_of_file : line_end;
+    const char c = *next_;
+    if (c == '\n')
+        return line_end;
+    if (c == '\r') {
+        if (next_ + 1 == end_)
+            fill(site);
+        return next_ + 1 < end_ && next_[1] == '\n' ? line_end : ' ';
+    }
+    return static_cast<unsigned char>(c);
+}
+
+/// Consumes what `look` returned.
+void snapshot_reader::advance()
+{
+    if (next_ == end_) {
+        end_seen_ = true;  // the end of the file, taken as a line end
+        return;
+    }
+    next_ += (*next_ == '\r' && next_ + 1 < end_ && next_[1] == '\n') ? 2 : 1;
+}
+
+void snapshot_reader::skip_blanks(call_site site)
+{
+    while (look(site) == ' ' || look(site) == '\t')
+        advance();
+}
+
+/// Passes over the rest of the line and its line end. False when the file ends first.
+bool snapshot_reader::skip_rest_of_line(call_site site)
+{
+    for (;;) {
+        if (const void* newline = std::memchr(next_, '\n', static_cast<std::size_t>(end_ - next_))) {
+            next_ = static_cast<const char*>(newline) + 1;
+            return true;
+        }
+        next_ = end_;
+        if (!fill(site)) {
+            end_seen_ = true;
+            return false;
+        }
+    }
+}
+
+/// The text of one value, from the next byte up to the next separator or the
+/// end of the file. Valid until the buffer is next filled.
+std::string_view snapshot_reader::take_token(call_site site)
+{
+    auto scanned = static_cast<std::size_t>(token_end(next_) - next_);
+    while (next_ + scanned == end_) {
+        if (!fill(site))
+            break;  // the text ends with the file
+        scanned = static_cast<std::size_t>(token_end(next_ + scanned) - next_);
+    }
+    const std::string_view text{next_, scanned};
+    next_ += scanned;
+    return text;
+}
+
+// ---- failures ----------------------------------------------------------
+
+void snapshot_reader::fail(call_site site, std::string_view reason)
+{
+    report_failure(site, snapshot_channel, reason);
+}
+
+void snapshot_reader::fail_item(call_site site, const char* format, int item)
+{
+    char reason[96];
+    std::snprintf(reason, sizeof reason, format, item);
+    fail(site, reason);
+}
+
+// ---- header lines ------------------------------------------------------
+
+void snapshot_reader::skip_header_line(call_site site)
+{
+    // The text is not used; a CR on its own is an ordinary character here.
+    if (!skip_rest_of_line(site))
+        fail(site, "End of file");
+}
+
+// ---- records -----------------------------------------------------------
+
+bool snapshot_reader::read_block_header(call_site site)
+{
+    if (read_record_fast(header_items_, 2, site))
+        return true;
+    return read_record(header_items_, 2, site) == record_end::complete;
+}
+
+void snapshot_reader::read_body_record(call_site site)
+{
+    if (read_record_fast(body_items_, 7, site))
+        return;
+    if (read_record(body_items_, 7, site) == record_end::end_of_file)
+        fail(site, "End of file");
+}
+
+/// The common record: plain values separated by blanks, all on one line that
+/// lies whole in the buffer. Anything else (a comma, a slash, a repeat count,
+/// a continuation line, a malformed value) is left to `read_record`, which then
+/// reads the record from its start; nothing is assigned here unless the whole
+/// record is read.
+bool snapshot_reader::read_record_fast(const item_slot* items, int count, call_site site)
+{
+    if (end_ - next_ < fast_path_margin && !file_done_)
+        fill(site);
+    std::int32_t integers[7];
+    double reals[7];
+    const char* p = next_;
+    for (int k = 0; k < count; ++k) {
+        while (is_blank(*p))
+            ++p;
+        if (is_separator(*p))
+            return false;
+        const char* first = p;
+        p = token_end(p);
+        if (p == end_)
+            return false;
+        if (items[k].type == item_type::integer) {
+            if (scan_integer(first, p, integers[k]) != integer_scan::ok)
+                return false;
+        } else if (!scan_real(first, p, items[k].converted ? &reals[k] : nullptr)) {
+            return false;
+        }
+    }
+    // Whatever follows the last value on its line is passed over.
+    const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
+    if (newline == nullptr)
+        return false;
+    for (int k = 0; k < count; ++k) {
+        if (items[k].type == item_type::integer)
+            assign_integer(items[k], integers[k]);
+        else
+            assign_real(items[k], reals[k]);
+    }
+    next_ = static_cast<const char*>(newline) + 1;
+    return true;
+}
+
+/// Reads one record by the full free-format rules.
+snapshot_reader::record_end snapshot_reader::read_record(const item_slot* items, int count, call_site site)
+{
+    pending_repeat repeat;
+    context where = context::record_start;
+    bool slash = false;
+    int item = 0;
+    while (item < count) {
+        if (repeat.copies > 0) {
+            if (!repeat.null) {
+                if (repeat.type != items[item].type) {
+                    char reason[96];
+                    std::snprintf(reason, sizeof reason, "Read type %s where %s was expected for item %d",
+                                  type_name(repeat.type), type_name(items[item].type), item + 1);
+                    fail(site, reason);
+                }
+                if (repeat.type == item_type::integer)
+                    assign_integer(items[item], repeat.integer);
+                else
+                    assign_real(items[item], repeat.real);
+            }
+            --repeat.copies;
+            ++item;
+            continue;
+        }
+        if (slash)
+            break;
+        switch (find_value_position(where, site)) {
+        case position::end_of_file:
+            return record_end::end_of_file;
+        case position::slash:
+            advance();
+            slash = true;
+            break;
+        case position::null_value:
+            advance();  // the comma or semicolon
+            ++item;
+            where = consume_after_comma(site);
+            break;
+        case position::value:
+            read_value(take_token(site), items, item, repeat, site);
+            where = consume_separator(site);
+            slash = where == context::slash;
+            break;
+        }
+    }
+    const bool ended_on_line_end = where == context::after_line_end || where == context::after_comma_line_end;
+    if (slash || !ended_on_line_end) {
+        if (!skip_rest_of_line(site))
+            return record_end::end_of_file;
+    }
+    return record_end::complete;
+}
+
+/// Reads the value text for `item`: a plain value fills it, a repeat count
+/// leaves its copies (or null values) in `repeat` for this item and the next.
+void snapshot_reader::read_value(std::string_view text, const item_slot* items, int& item,
+                                 pending_repeat& repeat, call_site site)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const item_slot& slot = items[item];
+    const char* malformed = slot.type == item_type::integer ? "Bad integer for item %d in list input"
+                                                            : "Bad real number in item %d of list input";
+
+    if (const void* star = std::memchr(first, '*', text.size())) {
+        const char* value_first = static_cast<const char*>(star) + 1;
+        if (value_first - 1 == first)
+            fail_item(site, malformed, item + 1);
+        std::uint64_t copies = 0;
+        for (const char* p = first; p != value_first - 1; ++p) {
+            if (static_cast<unsigned char>(*p - '0') >= 10)
+                fail_item(site, malformed, item + 1);
+            if (copies <= max_repeat_count)
+                copies = copies * 10 + static_cast<unsigned>(*p - '0');
+        }
+        if (copies == 0)
+            fail_item(site, "Zero repeat count in item %d of list input", item + 1);
+        if (copies > max_repeat_count)
+            fail_item(site, "Repeat count overflow in item %d of list input", item + 1);
+        repeat.copies = static_cast<std::uint32_t>(copies);
+        repeat.type = slot.type;
+        repeat.null = value_first == last;
+        if (repeat.null)
+            return;
+        first = value_first;
+    }
+
+    std::int32_t integer = 0;
+    double real = 0.0;
+    if (slot.type == item_type::integer) {
+        switch (scan_integer(first, last, integer)) {
+        case integer_scan::ok: break;
+        case integer_scan::malformed: fail_item(site, malformed, item + 1);
+        case integer_scan::overflow: fail_item(site, "Integer overflow while reading item %d", item + 1);
+        }
+    } else if (!scan_real(first, last, &real)) {
+        fail_item(site, malformed, item + 1);
+    }
+
+    if (repeat.copies > 0) {
+        repeat.integer = integer;
+        repeat.real = real;
+        return;  // the copies fill this item and the next ones
+    }
+    if (slot.type == item_type::integer)
+        assign_integer(slot, integer);
+    else
+        assign_real(slot, real);
+    ++item;
+}
+
+/// Passes over what stands before the next item and says what is there.
+snapshot_reader::position snapshot_reader::find_value_position(context& where, call_site site)
+{
+    if (where == context::record_start) {
+        skip_blanks(site);
+        const int c = look(site);
+        if (c == ',' || c == ';')
+            return position::null_value;
+        if (c == '/')
+            return position::slash;
+        if (c == end_of_file)
+            return position::end_of_file;
+        if (c != line_end)
+            return position::value;
+        // A line of nothing but blanks: a line end before item 1, with no comma.
+        advance();
+        where = context::after_line_end;
+    }
+    if (where == context::after_blanks)
+        return position::value;
+    if (where == context::after_comma) {
+        const int c = look(site);
+        if (c == ',' || c == ';')
+            return position::null_value;
+        if (c == '/')
+            return position::slash;
+        return position::value;
+    }
+
+    // Continuation after a line end: empty lines and leading blanks are passed over.
+    for (;;) {
+        skip_blanks(site);
+        int c = look(site);
+        if (c == line_end) {
+            advance();
+            continue;
+        }
+        if (c == end_of_file)
+            return position::end_of_file;
+        if (c == ';')
+            return position::null_value;
+        if (c == '/')
+            return position::slash;
+        if (c != ',')
+            return position::value;
+        if (where == context::after_comma_line_end)
+            return position::null_value;
+        // A comma first on the line belongs to the separator that the line end began.
+        advance();
+        skip_blanks(site);
+        c = look(site);
+        if (c == line_end) {
+            advance();
+            where = context::after_comma_line_end;
+            continue;
+        }
+        if (c == end_of_file)
+            return position::end_of_file;
+        if (c == ',' || c == ';')
+            return position::null_value;
+        if (c == '/')
+            return position::slash;
+        return position::value;
+    }
+}
+
+/// The separator after a value: blanks, then one comma or semicolon with the
+/// blanks and the line end after it, or a line end, or a slash.
+snapshot_reader::context snapshot_reader::consume_separator(call_site site)
+{
+    skip_blanks(site);
+    const int c = look(site);
+    if (c == ',' || c == ';') {
+        advance();
+        return consume_after_comma(site);
+    }
+    if (c == line_end || c == end_of_file) {
+        advance();
+        return context::after_line_end;
+    }
+    if (c == '/') {
+        advance();
+        return context::slash;
+    }
+    return context::after_blanks;
+}
+
+/// The blanks after a consumed comma or semicolon, and the line end that may end them.
+snapshot_reader::context snapshot_reader::consume_after_comma(call_site site)
+{
+    skip_blanks(site);
+    if (look(site) == line_end) {
+        advance();
+        return context::after_comma_line_end;
+    }
+    return context::after_comma;
+}
+
+}  // namespace estados

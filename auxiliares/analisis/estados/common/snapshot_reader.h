@@ -1,0 +1,115 @@
+#pragma once
+
+#include "call_site.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace estados {
+
+/// The snapshot file every grid tool reads, relative to the working directory.
+inline constexpr std::string_view snapshot_file_name = "orbitas.sal";
+
+struct block_header {
+    double block_value = 0.0;
+    std::int32_t body_count = 0;
+};
+
+struct body_record {
+    std::int32_t body_identifier = 0;
+    double a = 0.0;  // semi-major axis, AU
+    double e = 0.0;  // eccentricity
+    double i = 0.0;  // inclination, degrees
+    double x4 = 0.0;
+    double x5 = 0.0;
+    double x6 = 0.0;
+};
+
+/// The reals a reader converts; the others are checked for their syntax only
+/// and keep the value they had.
+enum converted_real : unsigned {
+    convert_block_value = 1u << 0,
+    convert_a = 1u << 1,
+    convert_e = 1u << 2,
+    convert_i = 1u << 3,
+    convert_x4 = 1u << 4,
+    convert_x5 = 1u << 5,
+    convert_x6 = 1u << 6,
+    convert_all_reals = (1u << 7) - 1,
+};
+
+/// Reads `orbitas.sal` in free format through the snapshot channel: two header
+/// lines, then block headers (block value, body count) and body records
+/// (identifier, a, e, i, x4, x5, x6). Every failure ends the process with a
+/// failure report on the snapshot channel; the only condition a caller sees is
+/// the end of data from `read_block_header`.
+class snapshot_reader {
+public:
+    snapshot_reader();
+    ~snapshot_reader();
+    snapshot_reader(const snapshot_reader&) = delete;
+    snapshot_reader& operator=(const snapshot_reader&) = delete;
+
+    void open_snapshot(call_site site, unsigned converted_reals = convert_all_reals);
+    void skip_header_line(call_site site);
+    /// False at the end of data; the held header may then be partly assigned.
+    bool read_block_header(call_site site);
+    void read_body_record(call_site site);
+    void close_snapshot(call_site site);
+
+    const block_header& header() const { return header_; }
+    const body_record& body() const { return body_; }
+
+    enum class item_type : unsigned char { integer, real };
+    struct item_slot {
+        item_type type;
+        bool converted;
+        void* field;  // std::int32_t* or double*
+    };
+
+private:
+    enum class record_end { complete, end_of_file };
+    enum class context { record_start, after_blanks, after_comma, after_line_end, after_comma_line_end, slash };
+    enum class position { value, null_value, slash, end_of_file };
+
+    struct pending_repeat {
+        std::uint32_t copies = 0;
+        bool null = false;
+        item_type type = item_type::real;
+        std::int32_t integer = 0;
+        double real = 0.0;
+    };
+
+    bool read_record_fast(const item_slot* items, int count, call_site site);
+    record_end read_record(const item_slot* items, int count, call_site site);
+    void read_value(std::string_view text, const item_slot* items, int& item, pending_repeat& repeat,
+                    call_site site);
+    position find_value_position(context& where, call_site site);
+    context consume_separator(call_site site);
+    context consume_after_comma(call_site site);
+
+    int look(call_site site);
+    void advance();
+    void skip_blanks(call_site site);
+    bool skip_rest_of_line(call_site site);
+    std::string_view take_token(call_site site);
+    bool fill(call_site site);
+
+    [[noreturn]] void fail(call_site site, std::string_view reason);
+    [[noreturn]] void fail_item(call_site site, const char* format, int item);
+
+    block_header header_;
+    body_record body_;
+    item_slot header_items_[2];
+    item_slot body_items_[7];
+
+    char* buffer_ = nullptr;
+    std::size_t capacity_ = 0;
+    const char* next_ = nullptr;  // first unread byte
+    const char* end_ = nullptr;   // end of the bytes read; a '\n' sentinel stands there
+    bool file_done_ = false;      // the file has no more bytes to give
+    bool end_seen_ = false;       // the end of the file was taken once as a line end
+};
+
+}  // namespace estados

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "call_site.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace estados {
+
+/// Channel numbers: a channel is named by its number in every failure report.
+inline constexpr int snapshot_channel = 1;
+inline constexpr int table_channel = 3;
+inline constexpr int stdout_channel = 6;
+
+/// What an opening obtained; reads and writes are checked against it.
+enum class channel_access { read_write, read_only, write_only };
+
+/// The longest line, terminator included, that a file channel accepts.
+inline constexpr std::size_t max_file_line_bytes = std::size_t{1} << 30;
+
+/// Attaches an existing file, neither created nor truncated; access is tried
+/// read-write, then read-only, then write-only.
+void open_existing(int channel, std::string_view file_name, call_site site);
+
+/// Creates the file exclusively (nothing of that name may exist, not even a
+/// dangling symbolic link), with permissions 0666 less the umask, and attaches it.
+void create_new(int channel, std::string_view file_name, call_site site);
+
+/// Writes out the held text, closes the file and detaches the channel; a
+/// refused write or close is reported. Does nothing when the channel is not attached.
+void close_channel(int channel, call_site site);
+
+/// One free-form line: a blank, the text byte for byte, CR LF.
+void write_text_line(int channel, std::string_view text, call_site site);
+
+/// One table row: a 10-wide, 3-decimal field per centre, a 10-wide count, CR LF.
+void write_table_row(int channel, std::span<const double> centres, std::int64_t count, call_site site);
+
+/// Reads up to `size` bytes into `into`; 0 means the end of the file. Fails on a
+/// write-only channel and on any error of the operating system.
+std::size_t read_channel(int channel, char* into, std::size_t size, call_site site);
+
+/// The access the opening of `channel` obtained; the channel must be attached.
+channel_access access_of(int channel);
+
+/// What a failure report shows of a channel: whether one of that number
+/// exists (attached or being opened) and its file name.
+struct channel_label {
+    bool exists;
+    std::string_view file_name;
+};
+channel_label label_of(int channel);
+
+/// Writes out the held text of every attached channel and closes its file, for
+/// an ending that has been reported already: refusals are passed over.
+void write_out_channels_quietly();
+
+/// Writes out and closes every attached channel, standard output included,
+/// reporting the first refusal.
+void write_out_channels(call_site site);
+
+}  // namespace estados
