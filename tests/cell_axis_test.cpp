@@ -1,0 +1,121 @@
+#include "cell_axis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace estados {
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+const double nan = std::nan("");
+
+struct index_case {
+    const char* name;
+    double a, e, i;
+    int cell;
+};
+
+void expect_cells(const cell_axis& axis, std::initializer_list<index_case> cases)
+{
+    for (const index_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(axis.index_of(c.a, c.e, c.i), c.cell);
+    }
+}
+
+TEST(PerihelionAxis, IndexesInTheExtendedFormat)
+{
+    expect_cells(perihelion_axis, {
+        {"q = 1 from a = 2, e = 0.5", 2, 0.5, 0, 10},
+        {"q = 1 from a = -2, e = 1.5", -2, 1.5, 0, 10},
+        {"a = 0.7 lands below its edge", 0.7, 0, 0, 6},
+        {"a = 1, e = 0.1 lands below its edge", 1, 0.1, 0, 8},
+        {"a = 1.5, e = 0.2 lands below its edge", 1.5, 0.2, 0, 11},
+        {"q = 6.0 is clamped", 6.0, 0, 0, 60},
+        {"q = 6.1 is clamped", 6.1, 0, 0, 60},
+        {"q = 250 is clamped", 250, 0, 0, 60},
+        {"q = 1e300 is clamped", 1e300, 0, 0, 60},
+        {"+inf is clamped", infinity, 0, 0, 60},
+        {"q = -0.05 truncates into cell 0", -0.05, 0, 0, 0},
+        {"q = 0", 0, 0, 0, 0},
+        {"q = -0.1 has no cell", -0.1, 0, 0, no_cell},
+        {"q = -5 has no cell", -5, 0, 0, no_cell},
+        {"-inf has no cell", -infinity, 0, 0, no_cell},
+        {"NaN has no cell", nan, 0, 0, no_cell},
+        {"inf times zero has no cell", infinity, 1, 0, no_cell},
+        {"i is not looked at", 2, 0.5, nan, 10},
+    });
+}
+
+TEST(InclinationAxis, CountsWholeTenDegreeSteps)
+{
+    expect_cells(inclination_axis, {
+        {"0", 0, 0, 0, 0},
+        {"9.99", 0, 0, 9.99, 0},
+        {"10", 0, 0, 10, 1},
+        {"45", 0, 0, 45, 4},
+        {"179.99", 0, 0, 179.99, 17},
+        {"180 counts in the last cell", 0, 0, 180, 17},
+        {"just above 180 has no cell", 0, 0, std::nextafter(180.0, 200.0), no_cell},
+        {"just below 180", 0, 0, std::nextafter(180.0, 0.0), 17},
+        {"190 has no cell", 0, 0, 190, no_cell},
+        {"-5 truncates into cell 0", 0, 0, -5, 0},
+        {"-10 has no cell", 0, 0, -10, no_cell},
+        {"NaN has no cell", 0, 0, nan, no_cell},
+        {"inf has no cell", 0, 0, infinity, no_cell},
+        {"a and e are not looked at", nan, nan, 15, 1},
+    });
+}
+
+TEST(ReciprocalAxis, IndexesOneOverAInTheExtendedFormat)
+{
+    expect_cells(reciprocal_axis, {
+        {"a = 5 on the edge of cell 20", 5, 0, 0, 20},
+        {"a = 4 is clamped", 4, 0, 0, 20},
+        {"a = 0.5 is clamped", 0.5, 0, 0, 20},
+        {"a = 1e-10 is clamped", 1e-10, 0, 0, 20},
+        {"the least subnormal a is clamped", std::numeric_limits<double>::denorm_min(), 0, 0, 20},
+        {"a = 100", 100, 0, 0, 1},
+        {"a = 200", 200, 0, 0, 0},
+        {"a = 12.5", 12.5, 0, 0, 8},
+        {"a = 8", 8, 0, 0, 12},
+        {"a = 20", 20, 0, 0, 5},
+        {"a = 50", 50, 0, 0, 2},
+        {"a = 100/3 stays below 3", 100.0 / 3.0, 0, 0, 2},
+        {"a = -200 truncates into cell 0", -200, 0, 0, 0},
+        {"a = -100 has no cell", -100, 0, 0, no_cell},
+        {"a = -1 has no cell", -1, 0, 0, no_cell},
+        {"a = 0 has no cell", 0.0, 0, 0, no_cell},
+        {"a = -0 has no cell", -0.0, 0, 0, no_cell},
+        {"NaN has no cell", nan, 0, 0, no_cell},
+        {"a = inf is cell 0", infinity, 0, 0, 0},
+        {"a = -inf is cell 0", -infinity, 0, 0, 0},
+        {"e and i are not looked at", 20, nan, nan, 5},
+    });
+}
+
+TEST(CellAxes, PrintTheirCentres)
+{
+    EXPECT_EQ(perihelion_axis.cell_count, 61);
+    EXPECT_EQ(inclination_axis.cell_count, 18);
+    EXPECT_EQ(reciprocal_axis.cell_count, 21);
+    EXPECT_DOUBLE_EQ(perihelion_axis.centre_of(60), 6.05);
+    EXPECT_DOUBLE_EQ(inclination_axis.centre_of(17), 175.0);
+    EXPECT_DOUBLE_EQ(reciprocal_axis.centre_of(20), 0.205);
+    EXPECT_EQ(perihelion_axis.centre_of(1), 1 / 10.0 + 0.05);
+    EXPECT_EQ(reciprocal_axis.centre_of(10), 10 / 100.0 + 0.005);
+}
+
+TEST(BodyFilter, CountsIdentifiersAboveNine)
+{
+    EXPECT_FALSE(passes_body_filter(9));
+    EXPECT_TRUE(passes_body_filter(10));
+    EXPECT_FALSE(passes_body_filter(-12));
+    EXPECT_FALSE(passes_body_filter(0));
+    EXPECT_TRUE(passes_body_filter(2147483647));
+}
+
+}  // namespace
+}  // namespace estados

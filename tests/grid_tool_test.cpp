@@ -1,0 +1,307 @@
+// The four grid tools run as their users run them: in a folder holding
+// orbitas.sal, checked by their exact output bytes, tables and statuses.
+
+#include "support/child_process.h"
+#include "support/grid_tools.h"
+#include "support/scratch_dir.h"
+#include "support/source_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace estados {
+namespace {
+
+using namespace estados::testing;
+
+constexpr const char* run_source = "auxiliares/analisis/estados/run_grid_tool.cpp";
+
+std::string banner_bytes(const grid_tool& tool)
+{
+    std::string bytes;
+    for (const std::string& line : tool.banner_lines)
+        bytes += " " + line + "\r\n";
+    return bytes;
+}
+
+std::string run_location(const char* marker, const std::string& tail, int occurrence = 1)
+{
+    return "At line " + std::to_string(line_of(run_source, marker, occurrence)) + " of file " + run_source + tail + "\n";
+}
+
+class GridTool : public ::testing::Test {
+protected:
+    child_result run(const grid_tool& tool, child_options options = {})
+    {
+        options.working_directory = dir_.path();
+        return run_child(tool.program, options);
+    }
+
+    /// Runs the tool on `snapshot`, expects a clean run and returns the table's lines.
+    std::vector<std::string> run_on(const grid_tool& tool, const std::string& snapshot)
+    {
+        dir_.write("orbitas.sal", snapshot);
+        const child_result result = run(tool);
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(result.output, banner_bytes(tool));
+        std::vector<std::string> lines = table_lines(dir_.read(tool.table_name));
+        EXPECT_EQ(lines.size(), static_cast<std::size_t>(tool.rows + 1));
+        if (lines.size() != static_cast<std::size_t>(tool.rows + 1))
+            lines.resize(static_cast<std::size_t>(tool.rows + 1));
+        return lines;
+    }
+
+    /// Every row holds a count of 0 except those named, which hold their counts.
+    void expect_counts(const std::vector<std::string>& lines, const std::map<int, long long>& counts)
+    {
+        for (std::size_t row = 1; row < lines.size(); ++row) {
+            const auto named = counts.find(static_cast<int>(row));
+            const long long expected = named == counts.end() ? 0 : named->second;
+            if (lines[row].size() < 10 || count_of(lines[row]) != expected)
+                ADD_FAILURE() << "row " << row << " is \"" << lines[row] << "\", expected count " << expected;
+        }
+    }
+
+    scratch_dir dir_;
+};
+
+TEST_F(GridTool, PerincWritesItsBannerAndAFullTableOfZeros)
+{
+    const std::vector<std::string> lines = run_on(perinc_tool(), "header one\nheader two\n");
+    const std::string table = dir_.read("perinc.sal");
+    ASSERT_EQ(lines.size(), 1099u);
+    EXPECT_EQ(lines[0], "      q         i            N");
+    EXPECT_EQ(lines[1], "     0.050     5.000         0");
+    EXPECT_EQ(lines[18], "     0.050   175.000         0");
+    EXPECT_EQ(lines[19], "     0.150     5.000         0");
+    EXPECT_EQ(lines[1098], "     6.050   175.000         0");
+    EXPECT_EQ(table.size(), 1099u * 2 + 30 + 1098u * 30);
+    EXPECT_TRUE(table.ends_with("     6.050   175.000         0\r\n"));
+    expect_counts(lines, {});
+}
+
+TEST_F(GridTool, PerincCountsEachStateInItsCell)
+{
+    // perinc row = q cell * 18 + i cell + 1
+    const struct {
+        state s;
+        int row;
+    } cases[] = {
+        {{10, 2, 0.5, 15}, 10 * 18 + 1 + 1},
+        {{11, -2, 1.5, 15}, 10 * 18 + 1 + 1},        // q = 1 from a hyperbolic orbit
+        {{12, 0.7, 0, 0}, 6 * 18 + 0 + 1},           // 0.7 * 10 is just below 7 in the extended format
+        {{13, 1, 0.1, 9.99}, 8 * 18 + 0 + 1},
+        {{14, 1.5, 0.2, 10}, 11 * 18 + 1 + 1},
+        {{15, 6.0, 0, 179.99}, 60 * 18 + 17 + 1},
+        {{16, 6.1, 0, 180}, 60 * 18 + 17 + 1},       // 180 degrees counts in the last cell
+        {{17, 250, 0, 45}, 60 * 18 + 4 + 1},
+        {{18, -0.05, 0, 45}, 0 * 18 + 4 + 1},        // q = -0.05 truncates into cell 0
+    };
+    std::vector<state> states;
+    std::map<int, long long> counts;
+    for (const auto& c : cases) {
+        states.push_back(c.s);
+        ++counts[c.row];
+    }
+    // The body filter: 9 and -12 are planets and odd identifiers, 10 is counted.
+    states.push_back({9, 2, 0.5, 15});
+    states.push_back({-12, 2, 0.5, 15});
+    // States with no cell on one of the axes are skipped.
+    states.push_back({20, -5, 0, 15});
+    states.push_back({21, 2, 0.5, 190});
+    states.push_back({22, 2, 0.5, -10});
+    expect_counts(run_on(perinc_tool(), snapshot_of(states)), counts);
+}
+
+TEST_F(GridTool, PerincReadsBlocksAsTheirCountsSay)
+{
+    const std::string snapshot = "h\nh\n"
+                                 "-Infinity 0\n"              // no body record follows
+                                 "1.0 -3\n"
+                                 "2.0 2\n"
+                                 "10 2 0.5 15 nan 1e999 -7\n"  // x4 to x6 change nothing
+                                 "9 2 0.5 15 0 0 0\n"
+                                 "3.0 1\n"
+                                 "11 2 0.5 15 0 0 0\n";
+    expect_counts(run_on(perinc_tool(), snapshot), {{10 * 18 + 1 + 1, 2}});
+}
+
+TEST_F(GridTool, NullValuesReachIntoFilteredRecords)
+{
+    // A planet's a, e and i stand in for the nulls of the next record.
+    const std::string snapshot = "h\nh\n0.0 2\n5 2 0.5 15 0 0 0\n10 /\n";
+    expect_counts(run_on(perinc_tool(), snapshot), {{10 * 18 + 1 + 1, 1}});
+}
+
+TEST_F(GridTool, PerincReportsAMissingSnapshotAndCreatesNothing)
+{
+    const child_result result = run(perinc_tool());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output, banner_bytes(perinc_tool()));
+    EXPECT_EQ(result.errors, run_location("reader.open_snapshot(here()", " (unit = 1, file = '')") +
+                                 "Error: File 'orbitas.sal' does not exist\n");
+    EXPECT_FALSE(dir_.exists("perinc.sal"));
+}
+
+TEST_F(GridTool, PerincLeavesAnExistingTableAsItWas)
+{
+    dir_.write("orbitas.sal", snapshot_of({{10, 2, 0.5, 15}}));
+    dir_.write("perinc.sal", "an older table\r\n");
+    child_result result = run(perinc_tool());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, run_location("create_new(table_channel", " (unit = 3, file = '')") +
+                                 "Error: File 'perinc.sal' already exists\n");
+    EXPECT_EQ(dir_.read("perinc.sal"), "an older table\r\n");
+
+    // The whole snapshot is read before the table is created: a bad last record is reported instead.
+    dir_.write("orbitas.sal", snapshot_of({{10, 2, 0.5, 15}}) + "bad 1\n");
+    result = run(perinc_tool());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.errors.find("Error: Bad real number in item 1 of list input\n"), std::string::npos);
+    EXPECT_EQ(dir_.read("perinc.sal"), "an older table\r\n");
+}
+
+TEST_F(GridTool, PerincLeavesAnExistingDirectoryAsItWas)
+{
+    dir_.write("orbitas.sal", snapshot_of({}));
+    ASSERT_EQ(::mkdir(dir_.file("perinc.sal").c_str(), 0777), 0);
+    const child_result result = run(perinc_tool());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.errors.find("Error: File 'perinc.sal' already exists\n"), std::string::npos);
+    struct stat status;
+    ASSERT_EQ(::stat(dir_.file("perinc.sal").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+}
+
+TEST_F(GridTool, PerincStopsAtAMalformedRecordWithoutATable)
+{
+    dir_.write("orbitas.sal", "h\nh\n0.0 2\n10 2 0.5 15 0 0 0\n11 2 0.5 abc 0 0 0\n");
+    const child_result result = run(perinc_tool());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, run_location("reader.read_body_record(here()", " (unit = 1, file = 'orbitas.sal')") +
+                                 "Error: Bad real number in item 4 of list input\n");
+    EXPECT_FALSE(dir_.exists("perinc.sal"));
+}
+
+TEST_F(GridTool, PerincReadsAReadOnlySnapshotAndRefusesAWriteOnlyOne)
+{
+    if (!can_run_unprivileged())
+        GTEST_SKIP() << "no unprivileged user to run the tool as, so permission bits cannot be tested";
+    child_options unprivileged;
+    unprivileged.unprivileged = true;
+
+    dir_.write("orbitas.sal", snapshot_of({{10, 2, 0.5, 15}}));
+    ::chmod(dir_.file("orbitas.sal").c_str(), 0444);
+    child_result result = run(perinc_tool(), unprivileged);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    expect_counts(table_lines(dir_.read("perinc.sal")), {{10 * 18 + 1 + 1, 1}});
+
+    ::unlink(dir_.file("perinc.sal").c_str());
+    ::chmod(dir_.file("orbitas.sal").c_str(), 0222);
+    result = run(perinc_tool(), unprivileged);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, run_location("reader.skip_header_line(here()", " (unit = 1, file = 'orbitas.sal')") +
+                                 "Error: Cannot read from file opened for WRITE\n");
+    EXPECT_FALSE(dir_.exists("perinc.sal"));
+}
+
+TEST_F(GridTool, ReportsOutputThatCannotBeStored)
+{
+    dir_.write("orbitas.sal", snapshot_of({}));
+    child_options limited;
+    limited.file_size_limit = 4096;
+    child_result result = run(perinc_tool(), limited);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, run_location("close_channel(table_channel", " (unit = 3, file = 'perinc.sal')") +
+                                 "Error: File too large\n");
+
+    ::unlink(dir_.file("perinc.sal").c_str());
+    child_options full;
+    full.stdout_path = "/dev/full";
+    result = run(perinc_tool(), full);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, run_location("end_normally(here()", " (unit = 6, file = 'stdout')") +
+                                 "Error: No space left on device\n");
+}
+
+TEST_F(GridTool, ReciprocalToolsWriteTheirTables)
+{
+    for (const grid_tool* tool : {&recinc_tool(), &recper_tool(), &recperinc_tool()}) {
+        SCOPED_TRACE(tool->table_name);
+        const std::vector<std::string> lines = run_on(*tool, snapshot_of({}));
+        EXPECT_EQ(lines[0], " " + tool->caption);
+        expect_counts(lines, {});
+        ::unlink(dir_.file(tool->table_name).c_str());
+    }
+}
+
+TEST_F(GridTool, RecincCountsOverOneOverAAndInclination)
+{
+    // recinc row = 1/a cell * 18 + i cell + 1
+    const std::vector<std::string> lines = run_on(recinc_tool(), snapshot_of({
+        {10, 20, 0.9, 45},        // row 95; e is never looked at
+        {11, 100.0 / 3.0, 0, 5},  // 1/a cell 2 in the extended format, 3 in double precision
+        {12, 5, 0, 5},            // s = 20 exactly
+        {13, 4, 0, 5},            // clamped into cell 20
+        {14, 1e-10, 0, 5},        // far beyond any 32-bit index
+        {15, -200, 0, 5},         // s = -0.5 truncates into cell 0
+        {16, 0, 0, 5},            // no cell
+        {17, -50, 0, 5},          // no cell
+        {18, 8, 0, 180},          // s = 12.5
+    }));
+    EXPECT_EQ(lines[1], "     0.005     5.000         1");
+    EXPECT_EQ(lines[95], "     0.055    45.000         1");
+    EXPECT_EQ(lines[378], "     0.205   175.000         0");
+    expect_counts(lines, {{95, 1}, {2 * 18 + 1, 1}, {20 * 18 + 1, 3}, {1, 1}, {12 * 18 + 17 + 1, 1}});
+}
+
+TEST_F(GridTool, RecperCountsOverOneOverAAndPerihelion)
+{
+    // recper row = 1/a cell * 61 + q cell + 1
+    const std::vector<std::string> lines = run_on(recper_tool(), snapshot_of({
+        {10, 10, 0.5, 999},  // row 661; i is never looked at
+        {11, 12.5, 0, 0},    // 1/a cell 8, q clamped to 60
+        {12, 50, 1, 0},      // q = 0
+    }));
+    EXPECT_EQ(lines[1], "     0.005     0.050         0");
+    EXPECT_EQ(lines[661], "     0.105     5.050         1");
+    EXPECT_EQ(lines[1281], "     0.205     6.050         0");
+    expect_counts(lines, {{661, 1}, {8 * 61 + 60 + 1, 1}, {2 * 61 + 1, 1}});
+}
+
+TEST_F(GridTool, RecperincCountsOverAllThreeAxes)
+{
+    // recperinc row = 1/a cell * 1098 + q cell * 18 + i cell + 1
+    std::vector<state> states{{10, 10, 0.5, 45}, {11, 50, 0.75, 5}};
+    std::map<int, long long> counts{{11885, 1}, {3277, 1}};
+    for (int k = 0; k < 40; ++k) {  // a = 4: always reciprocal cell 20
+        const double e = k * 0.02 + 0.001;
+        const double i = k * 4.5;
+        states.push_back({100 + k, 4, e, i});
+        const int q_cell = static_cast<int>((1 - e) * 4 * 10);  // no value here lies near an edge
+        ++counts[20 * 1098 + q_cell * 18 + static_cast<int>(i / 10) + 1];
+    }
+    const std::vector<std::string> lines = run_on(recperinc_tool(), snapshot_of(states));
+    ASSERT_EQ(lines.size(), 23059u);
+    EXPECT_EQ(lines[1], "     0.005     0.050     5.000         0");
+    EXPECT_EQ(lines[18], "     0.005     0.050   175.000         0");
+    EXPECT_EQ(lines[19], "     0.005     0.150     5.000         0");
+    EXPECT_EQ(lines[1099], "     0.015     0.050     5.000         0");
+    EXPECT_EQ(lines[11885], "     0.105     5.050    45.000         1");
+    EXPECT_EQ(lines[3277], "     0.025     6.050     5.000         1");
+    EXPECT_EQ(lines[23058], "     0.205     6.050   175.000         0");
+    expect_counts(lines, counts);
+    long long in_last_cell = 0;
+    for (int row = 21961; row <= 23058; ++row)
+        in_last_cell += count_of(lines[static_cast<std::size_t>(row)]);
+    EXPECT_EQ(in_last_cell, 40);
+}
+
+}  // namespace
+}  // namespace estados

@@ -1,0 +1,399 @@
+#include "snapshot_reader.h"
+
+#include "support/regex_text.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace estados {
+namespace {
+
+using testing::literally;
+using testing::scratch_dir;
+using testing::working_directory;
+
+constexpr const char* two_header_lines = "first header line\nsecond header line\n";
+
+bool same_bits(double x, double y)
+{
+    return std::isnan(x) ? std::isnan(y) : std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+}
+
+::testing::AssertionResult same_record(const body_record& actual, const body_record& expected)
+{
+    if (actual.body_identifier == expected.body_identifier && same_bits(actual.a, expected.a) &&
+        same_bits(actual.e, expected.e) && same_bits(actual.i, expected.i) && same_bits(actual.x4, expected.x4) &&
+        same_bits(actual.x5, expected.x5) && same_bits(actual.x6, expected.x6))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "read {" << actual.body_identifier << ", " << actual.a << ", " << actual.e << ", " << actual.i
+           << ", " << actual.x4 << ", " << actual.x5 << ", " << actual.x6 << "}, expected {"
+           << expected.body_identifier << ", " << expected.a << ", " << expected.e << ", " << expected.i << ", "
+           << expected.x4 << ", " << expected.x5 << ", " << expected.x6 << "}";
+}
+
+class SnapshotReader : public ::testing::Test {
+protected:
+    SnapshotReader() : cwd_(dir_.path()) {}
+
+    /// Writes `orbitas.sal` as given and opens it.
+    void open_raw(const std::string& bytes)
+    {
+        dir_.write("orbitas.sal", bytes);
+        reader_.open_snapshot(here());
+    }
+
+    /// Two header lines, then `records`; leaves the reader at the first record.
+    void open_records(const std::string& records)
+    {
+        open_raw(two_header_lines + records);
+        reader_.skip_header_line(here());
+        reader_.skip_header_line(here());
+    }
+
+    std::vector<body_record> read_bodies(int count)
+    {
+        std::vector<body_record> records;
+        for (int k = 0; k < count; ++k) {
+            reader_.read_body_record(here());
+            records.push_back(reader_.body());
+        }
+        return records;
+    }
+
+    scratch_dir dir_;
+    working_directory cwd_;
+    snapshot_reader reader_;
+};
+
+struct body_case {
+    const char* name;
+    std::string records;
+    std::vector<body_record> expected;  // the held record after each read
+};
+
+TEST_F(SnapshotReader, ReadsBodyRecordsByTheFreeFormatRules)
+{
+    const body_record plain{10, 1.5, 0.2, 12.0, 0, 0, 0};
+    const body_record first{10, 7.0, 0.7, 70.0, 1, 2, 3};
+    const std::string first_line = "10 7.0 0.7 70.0 1 2 3\n";
+    const body_case cases[] = {
+        {"one line", "10 1.5 0.2 12.0 0 0 0\n", {plain}},
+        {"split over two lines", "10 1.5 0.2\n12.0 0 0 0\n", {plain}},
+        {"split with empty and blank lines between", "10 1.5 0.2\n\n  \t\n   12.0 0 0 0\n", {plain}},
+        {"commas", "10, 1.5, 0.2, 12.0, 0, 0, 0\n", {plain}},
+        {"semicolons", "10;1.5;0.2;12.0;0;0;0\n", {plain}},
+        {"tabs", "10\t1.5\t0.2\t12.0\t0\t0\t0\n", {plain}},
+        {"leading blanks and blank lines before the record", "\n \n\t  10 1.5 0.2 12.0 0 0 0\n", {plain}},
+        {"CR LF", "10 1.5 0.2 12.0 0 0 0\r\n10 1.5 0.2\r\n12.0 0 0 0\n", {plain, plain}},
+        {"the rest of the last line is ignored", "10 1.5 0.2 12.0 0 0 0 99 junk\n11 1 2 3 4 5 6\n",
+         {plain, {11, 1, 2, 3, 4, 5, 6}}},
+        {"a value ends at a slash with the rest ignored", "10 1.5 0.2 12.0 0 0 0/junk\n", {plain}},
+        {"null values keep the previous record's fields", first_line + "11,,0.3,,,5/\n",
+         {first, {11, 7.0, 0.3, 70.0, 1, 5, 3}}},
+        {"a comma or semicolon opening a record is a null identifier", first_line + ",8.0;9.0 1 2 3 4\n",
+         {first, {10, 8.0, 9.0, 1, 2, 3, 4}}},
+        {"a slash ends the record", first_line + "10 1.5 /\n", {first, {10, 1.5, 0.7, 70.0, 1, 2, 3}}},
+        {"a slash opening a record leaves every field", first_line + "/ 11 1 1 1 1 1 1\n", {first, first}},
+        {"a slash opening a continuation line", first_line + "11 1.5\n/5 7 8\n",
+         {first, {11, 1.5, 0.7, 70.0, 1, 2, 3}}},
+        {"a comma first on a continuation line belongs to the line end", first_line + "10 1.5\n,0.2 3 4 5 6\n",
+         {first, {10, 1.5, 0.2, 3, 4, 5, 6}}},
+        {"after a comma a comma first on the next line is a null value",
+         first_line + "10 1.5,\n,0.2 3 4 5 6\n", {first, {10, 1.5, 0.7, 0.2, 3, 4, 5}}},
+        {"a comma, blanks and a line end make one separator", first_line + "10 1.5 ,  \n,0.2 3 4 5 6\n",
+         {first, {10, 1.5, 0.7, 0.2, 3, 4, 5}}},
+        {"a comma alone on a continuation line is passed over with its line",
+         first_line + "10 1.5\n , \n0.2 3 4 5 6\n", {first, {10, 1.5, 0.2, 3, 4, 5, 6}}},
+        {"a semicolon first on a continuation line is a null value", first_line + "10 1.5\n;0.2 3 4 5 6\n",
+         {first, {10, 1.5, 0.7, 0.2, 3, 4, 5}}},
+        {"a blank line before the record counts as a line end without comma",
+         "  \n,10 1.5 0.2 12.0 0 0 0\n", {plain}},
+        {"repeated values", "10 6*0.5\n10 7*0.25\n", {{10, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5},
+                                                     {10, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25}}},
+        {"repeated null values", first_line + "10 2* 5.0 4 5 6 7\n", {first, {10, 7.0, 0.7, 5.0, 4, 5, 6}}},
+        {"the largest repeat count and leading zeros",
+         "10 200000000*0.5\n11 0006*-0.5\n",
+         {{10, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5}, {11, -0.5, -0.5, -0.5, -0.5, -0.5, -0.5}}},
+        {"a repeated identifier fills one item", "1*12 3*1 3*2\n", {{12, 1, 1, 1, 2, 2, 2}}},
+        {"a repeat split from its values by a line end", "10 2*4\n3*5 9\n", {{10, 4, 4, 5, 5, 5, 9}}},
+        {"the last line without a line end", "10 1.5 0.2 12.0 0 0 0", {plain}},
+        {"the special reals", "10 Inf -Infinity nan 1e999 -1e999 1e-999\n",
+         {{10, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+           std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0}}},
+        {"real forms", "10 1.0D2 1.0d+2 1e2 1+2 100. .5\n", {{10, 100, 100, 100, 100, 100, 0.5}}},
+        {"a lone CR separates values like a blank", "10\r1.5 0.2\r12.0 0 0 0\r\n", {plain}},
+    };
+    for (const body_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        snapshot_reader reader;
+        dir_.write("orbitas.sal", two_header_lines + c.records);
+        reader.open_snapshot(here());
+        reader.skip_header_line(here());
+        reader.skip_header_line(here());
+        for (std::size_t k = 0; k < c.expected.size(); ++k) {
+            reader.read_body_record(here());
+            EXPECT_TRUE(same_record(reader.body(), c.expected[k])) << "record " << k + 1;
+        }
+        reader.close_snapshot(here());
+    }
+}
+
+TEST_F(SnapshotReader, StartsWithZeroFields)
+{
+    open_records("/\n0.5 7\n");
+    EXPECT_TRUE(same_record(read_bodies(1)[0], body_record{}));
+}
+
+struct header_case {
+    const char* name;
+    std::string records;
+    std::vector<block_header> expected;  // the headers read before the end of data
+};
+
+TEST_F(SnapshotReader, ReadsBlockHeadersUntilTheEndOfData)
+{
+    const header_case cases[] = {
+        {"no block", "", {}},
+        {"blank lines after the last block", "0.0 2\n\n \n", {{0.0, 2}}},
+        {"several blocks", "0.0 2\n100.0 0\n-1 -3\n", {{0.0, 2}, {100.0, 0}, {-1.0, -3}}},
+        {"the largest count", "1 2147483647\n", {{1.0, 2147483647}}},
+        {"last line without a line end", "0.5 3", {{0.5, 3}}},
+        {"a comma before the line end", "0.5 3 ,", {{0.5, 3}}},
+        {"more text without a line end is the end of data", "1 1\n0.5 3 x", {{1.0, 1}}},
+        {"a slash without a line end is the end of data", "0.5 3 /", {}},
+        {"the end of the file between the two values", "0.5\n", {}},
+        {"a null block value", ",4\n", {{0.0, 4}}},
+        {"a header sharing its line with a body record", "0.5 1 10 1.5 0.2 12.0 0 0 0\n", {{0.5, 1}}},
+        {"a null count keeps the previous count", "1 5\n2,,\n", {{1.0, 5}, {2.0, 5}}},
+        {"CR LF and LF mixed", "1 1\r\n2 2\n\r\n3 3\r\n", {{1, 1}, {2, 2}, {3, 3}}},
+    };
+    for (const header_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        snapshot_reader reader;
+        dir_.write("orbitas.sal", two_header_lines + c.records);
+        reader.open_snapshot(here(), convert_all_reals);
+        reader.skip_header_line(here());
+        reader.skip_header_line(here());
+        for (const block_header& expected : c.expected) {
+            ASSERT_TRUE(reader.read_block_header(here()));
+            EXPECT_TRUE(same_bits(reader.header().block_value, expected.block_value));
+            EXPECT_EQ(reader.header().body_count, expected.body_count);
+        }
+        EXPECT_FALSE(reader.read_block_header(here()));
+        EXPECT_FALSE(reader.read_block_header(here())) << "the end of data stays";
+        reader.close_snapshot(here());
+    }
+}
+
+TEST_F(SnapshotReader, SkipsHeaderLinesOfAnyLength)
+{
+    open_raw("\n" + std::string(500, 'x') + "\r ab\rcd\n1 1\n");
+    reader_.skip_header_line(here());
+    reader_.skip_header_line(here());
+    ASSERT_TRUE(reader_.read_block_header(here()));
+    EXPECT_EQ(reader_.header().body_count, 1);
+}
+
+TEST_F(SnapshotReader, ReadsTheSameRecordsWhateverTheLayout)
+{
+    // Thousands of records cross the edges of the read buffer in both layouts.
+    std::string plain, spread;
+    std::vector<body_record> expected;
+    for (int k = 0; k < 30000; ++k) {
+        const body_record record{10 + k, 1.0 + k * 0.001, k % 100 * 0.01, k % 180 + 0.5, k * 0.1, -k * 0.2, 3e-5 * k};
+        expected.push_back(record);
+        char line[256];
+        std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g %.17g %.17g %.17g\n", record.body_identifier,
+                      record.a, record.e, record.i, record.x4, record.x5, record.x6);
+        plain += line;
+        std::snprintf(line, sizeof line, "\t%d,%.17E;\r\n\n %.17e\t%.17G\r\n,  %.17g , %.17g;%.17g  junk, 1\n",
+                      record.body_identifier, record.a, record.e, record.i, record.x4, record.x5, record.x6);
+        spread += line;
+    }
+    for (const std::string* text : {&plain, &spread}) {
+        snapshot_reader reader;
+        dir_.write("orbitas.sal", two_header_lines + *text);
+        reader.open_snapshot(here());
+        reader.skip_header_line(here());
+        reader.skip_header_line(here());
+        for (const body_record& record : expected) {
+            reader.read_body_record(here());
+            ASSERT_TRUE(same_record(reader.body(), record));
+        }
+        EXPECT_FALSE(reader.read_block_header(here()));
+        reader.close_snapshot(here());
+    }
+}
+
+TEST_F(SnapshotReader, ReadsALineEndSplitByTheEdgeOfTheBuffer)
+{
+    // The CR of the block header's CR LF is the last byte of the first read.
+    const std::string head = "a\nb\n0.0 1";
+    const std::size_t first_read = std::size_t{1} << 20;
+    std::string bytes = head + std::string(first_read - 1 - head.size(), ' ') + "\r\n10 1.5 0.2 12.0 0 0 0\r\n";
+    ASSERT_EQ(bytes[first_read - 1], '\r');
+    open_raw(bytes);
+    reader_.skip_header_line(here());
+    reader_.skip_header_line(here());
+    ASSERT_TRUE(reader_.read_block_header(here()));
+    EXPECT_EQ(reader_.header().body_count, 1);
+    EXPECT_TRUE(same_record(read_bodies(1)[0], {10, 1.5, 0.2, 12.0, 0, 0, 0}));
+    EXPECT_FALSE(reader_.read_block_header(here()));
+}
+
+TEST_F(SnapshotReader, ReadsAValueLongerThanTheBuffer)
+{
+    const std::string huge_a = "0." + std::string(3'000'000, '0') + "25e3000001";
+    open_records("10 " + huge_a + " 0.2 12.0 0 0 0\n");
+    EXPECT_TRUE(same_record(read_bodies(1)[0], {10, 2.5, 0.2, 12.0, 0, 0, 0}));
+}
+
+TEST_F(SnapshotReader, ConvertsOnlyTheRealsAsked)
+{
+    dir_.write("orbitas.sal", std::string(two_header_lines) + "9.5 1\n10 1.5 0.2 12.0 4 5 6\n");
+    reader_.open_snapshot(here(), convert_a | convert_i);
+    reader_.skip_header_line(here());
+    reader_.skip_header_line(here());
+    ASSERT_TRUE(reader_.read_block_header(here()));
+    EXPECT_EQ(reader_.header().body_count, 1);
+    EXPECT_EQ(reader_.header().block_value, 0.0);
+    EXPECT_TRUE(same_record(read_bodies(1)[0], {10, 1.5, 0.0, 12.0, 0, 0, 0}));
+}
+
+// ---- failures ----------------------------------------------------------
+
+enum class operation { header, body };
+
+struct failure_case {
+    const char* name;
+    std::string records;
+    operation failing;
+    const char* reason;
+};
+
+void read_until_failure(snapshot_reader& reader, operation failing)
+{
+    for (;;) {
+        if (failing == operation::header)
+            reader.read_block_header(here());
+        else
+            reader.read_body_record(here());
+    }
+}
+
+TEST_F(SnapshotReader, ReportsEachMalformedRecordWithItsReason)
+{
+    const failure_case cases[] = {
+        {"bad real item 4", "10 1.5 0.2 abc 0 0 0\n", operation::body, "Bad real number in item 4 of list input"},
+        {"real count", "1.0 3.0\n", operation::header, "Bad integer for item 2 in list input"},
+        {"real identifier", "1e1 1 1 1 1 1 1\n", operation::body, "Bad integer for item 1 in list input"},
+        {"count below the least integer", "1.0 -2147483648\n", operation::header,
+         "Integer overflow while reading item 2"},
+        {"form before size", "1.0 99999999999x\n", operation::header, "Bad integer for item 2 in list input"},
+        {"zero repeat", "10 0*0.5\n", operation::body, "Zero repeat count in item 2 of list input"},
+        {"repeat beyond the limit", "10 200000001*0.5\n", operation::body,
+         "Repeat count overflow in item 2 of list input"},
+        {"signed repeat count", "10 -2*0.5\n", operation::body, "Bad real number in item 2 of list input"},
+        {"repeat without count", "10 *0.5\n", operation::body, "Bad real number in item 2 of list input"},
+        {"repeated value of a bad form", "10 2*x\n", operation::body, "Bad real number in item 2 of list input"},
+        {"repeated identifier reaches a real", "2*10 1 1 1 1 1\n", operation::body,
+         "Read type INTEGER where REAL was expected for item 2"},
+        {"repeated real reaches the count", "2*1.5\n", operation::header,
+         "Read type REAL where INTEGER was expected for item 2"},
+        {"a repeat takes the type of its first item", "2*3\n", operation::header,
+         "Read type REAL where INTEGER was expected for item 2"},
+        {"exponent letter Q", "10 1.0Q2 0 0 0 0 0\n", operation::body, "Bad real number in item 2 of list input"},
+        {"two points", "10 1 1.5.2 0 0 0 0\n", operation::body, "Bad real number in item 3 of list input"},
+        {"exponent without digits", "10 1 1 1e 0 0 0\n", operation::body, "Bad real number in item 4 of list input"},
+        {"exponent sign without digits", "10 1 1 1 1.5e+ 0 0\n", operation::body,
+         "Bad real number in item 5 of list input"},
+        {"partial word", "10 Infinit 0 0 0 0 0\n", operation::body, "Bad real number in item 2 of list input"},
+        {"mantissa without digits", "10 . 0 0 0 0 0\n", operation::body, "Bad real number in item 2 of list input"},
+        {"exponent of a bare point", "10 1 .e5 0 0 0 0\n", operation::body,
+         "Bad real number in item 3 of list input"},
+        {"a form feed inside a value", "10 1.5\f 0 0 0 0 0\n", operation::body,
+         "Bad real number in item 2 of list input"},
+        {"a NUL inside a value", std::string("10 1.5\0 0 0 0 0 0\n", 18), operation::body,
+         "Bad real number in item 2 of list input"},
+        {"a malformed block value is a failure too", "x 1\n", operation::header,
+         "Bad real number in item 1 of list input"},
+        {"end inside a body record", "10 1.5\n", operation::body, "End of file"},
+        {"end of an empty file", "", operation::body, "End of file"},
+        {"more text and no line end after the last item", "10 1 1 1 1 1 1 junk", operation::body, "End of file"},
+        {"a slash and no line end", "10 1 /", operation::body, "End of file"},
+        {"a value cut short by the end is malformed, not the end", "10 1 1 1 1 1 1e", operation::body,
+         "Bad real number in item 7 of list input"},
+        {"a word cut short", "In", operation::header, "Bad real number in item 1 of list input"},
+        {"a lone sign cut short", "1 -", operation::header, "Bad integer for item 2 in list input"},
+    };
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_.write("orbitas.sal", two_header_lines + c.records);
+        EXPECT_EXIT(
+            {
+                snapshot_reader reader;
+                reader.open_snapshot(here());
+                reader.skip_header_line(here());
+                reader.skip_header_line(here());
+                read_until_failure(reader, c.failing);
+            },
+            ::testing::ExitedWithCode(2),
+            "^At line [0-9]+ of file tests/snapshot_reader_test\\.cpp \\(unit = 1, file = 'orbitas\\.sal'\\)\n" +
+                literally(std::string("Error: ") + c.reason) + "\n$");
+    }
+}
+
+TEST_F(SnapshotReader, ReportsTheEndOfTheFileAfterACountedHeader)
+{
+    dir_.write("orbitas.sal", std::string(two_header_lines) + "0.5 3");
+    EXPECT_EXIT(
+        {
+            reader_.open_snapshot(here());
+            reader_.skip_header_line(here());
+            reader_.skip_header_line(here());
+            if (reader_.read_block_header(here()) && reader_.header().body_count == 3)
+                reader_.read_body_record(here());
+        },
+        ::testing::ExitedWithCode(2), "\nError: End of file\n$");
+}
+
+TEST_F(SnapshotReader, ReportsTheEndOfTheFileInTheHeaderLines)
+{
+    for (const char* bytes : {"", "only one line\n", "one\ntwo without its line end"}) {
+        SCOPED_TRACE(bytes);
+        dir_.write("orbitas.sal", bytes);
+        EXPECT_EXIT(
+            {
+                reader_.open_snapshot(here());
+                reader_.skip_header_line(here());
+                reader_.skip_header_line(here());
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(2), "\nError: End of file\n$");
+    }
+}
+
+TEST_F(SnapshotReader, ReportsAReadErrorOfTheSystem)
+{
+    // Reading a process's own memory at address 0 fails with EIO.
+    ASSERT_EQ(::symlink("/proc/self/mem", "orbitas.sal"), 0);
+    EXPECT_EXIT(
+        {
+            reader_.open_snapshot(here());
+            reader_.skip_header_line(here());
+        },
+        ::testing::ExitedWithCode(2), "\\(unit = 1, file = 'orbitas\\.sal'\\)\nError: Input/output error\n$");
+}
+
+}  // namespace
+}  // namespace estados

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace estados::testing {
+
+struct child_options {
+    std::string working_directory;
+    std::vector<std::string> arguments;
+    /// Standard output and standard error go to one file, read back as `output`.
+    bool merge_output = false;
+    /// Standard output goes to this path instead of being captured (e.g. /dev/full).
+    std::string stdout_path;
+    /// Run as the unprivileged user "nobody" when the tests run as root, so that
+    /// permission bits apply.
+    bool unprivileged = false;
+    std::optional<rlim_t> file_size_limit;
+};
+
+struct child_result {
+    int status = -1;  // exit status, or 128 + signal number
+    std::string output;  // standard output (both streams with merge_output)
+    std::string errors;  // standard error
+};
+
+child_result run_child(const std::string& program, const child_options& options);
+
+/// True when an unprivileged child is possible: not root, or root able to switch to "nobody".
+bool can_run_unprivileged();
+
+}  // namespace estados::testing

@@ -1,0 +1,230 @@
+// The text layer seen from outside: the probe program performs its operations
+// and the tests check the exact bytes of its output, reports and statuses.
+
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
+#include "support/source_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace estados {
+namespace {
+
+using testing::child_options;
+using testing::child_result;
+using testing::run_child;
+using testing::scratch_dir;
+
+constexpr const char* probe_source = "tests/programs/channel_probe.cpp";
+
+/// The location line for the probe's operation `marker`, with the given tail.
+std::string location(const char* marker, const std::string& tail = "")
+{
+    return "At line " + std::to_string(testing::line_of(probe_source, std::string("// probe: ") + marker)) +
+           " of file " + probe_source + tail + "\n";
+}
+
+class TextChannel : public ::testing::Test {
+protected:
+    child_result probe(std::vector<std::string> arguments, child_options options = {})
+    {
+        options.working_directory = dir_.path();
+        options.arguments = std::move(arguments);
+        return run_child(CHANNEL_PROBE_PATH, options);
+    }
+
+    void require_unprivileged()
+    {
+        if (!testing::can_run_unprivileged())
+            GTEST_SKIP() << "no unprivileged user to run the child as, so permission bits cannot be tested";
+    }
+
+    scratch_dir dir_;
+};
+
+TEST_F(TextChannel, WritesLinesAndRowsByteForByte)
+{
+    const child_result result = probe({"write", "6", "celdas de 10 grados en i", "write", "6", "",
+                                       "create", "3", "table.sal", "write", "3", "  trailing  ",
+                                       "row", "3", "2", "0.05", "5", "0",
+                                       "row", "3", "2", "6.05", "175", "1000000000",
+                                       "row", "3", "3", "0.205", "6.05", "175", "-5",
+                                       "write", "3", std::string(200, 'x'), "close", "3", "end"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.output, " celdas de 10 grados en i\r\n \r\n");
+    EXPECT_EQ(dir_.read("table.sal"), "   trailing  \r\n"
+                                      "     0.050     5.000         0\r\n"
+                                      "     6.050   175.0001000000000\r\n"
+                                      "     0.205     6.050   175.000        -5\r\n"
+                                      " " + std::string(200, 'x') + "\r\n");
+}
+
+TEST_F(TextChannel, HoldsLinesAcrossTheEdgeOfItsHoldingArea)
+{
+    // Lines of every length around the holding area's size, and one longer than it.
+    std::vector<std::string> arguments{"create", "3", "big.sal"};
+    std::string expected;
+    for (int k = 0; k < 300; ++k) {
+        const std::string text(static_cast<std::size_t>(k * 37 % 1000), static_cast<char>('a' + k % 26));
+        arguments.insert(arguments.end(), {"write", "3", text});
+        expected += " " + text + "\r\n";
+    }
+    arguments.insert(arguments.end(), {"write-repeated", "3", "z", "100000", "close", "3", "end"});
+    expected += " " + std::string(100000, 'z') + "\r\n";
+    const child_result result = probe(arguments);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(dir_.read("big.sal"), expected);
+}
+
+TEST_F(TextChannel, ShowsTheLocationLineInItsThreeForms)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string report;
+    } cases[] = {
+        {{"create", "3", "t.sal", "fail", "3", "boom"},
+         location("fail", " (unit = 3, file = 't.sal')") + "Error: boom\n"},
+        {{"fail", "6", "on stdout"}, location("fail", " (unit = 6, file = 'stdout')") + "Error: on stdout\n"},
+        {{"fail", "5", "no such channel"}, location("fail", " (unit = 5)") + "Error: no such channel\n"},
+        {{"fail", "0", "no channel"}, location("fail") + "Error: no channel\n"},
+        {{"fail", "-1", "below zero"}, location("fail") + "Error: below zero\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        const child_result result = probe(c.arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.errors, c.report);
+    }
+}
+
+TEST_F(TextChannel, GivesTheReasonOfEachFailedOpening)
+{
+    dir_.write("present.sal", "kept as it was");
+    ::mkdir(dir_.file("folder").c_str(), 0777);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* marker;
+        std::string reason;
+    } cases[] = {
+        {{"open", "1", "missing.sal"}, "open", "File 'missing.sal' does not exist"},
+        {{"open", "1", "missing.sal   "}, "open", "File 'missing.sal' does not exist"},  // trailing blanks go
+        {{"create", "3", "present.sal"}, "create", "File 'present.sal' already exists"},
+        {{"create", "3", "folder"}, "create", "File 'folder' already exists"},
+        {{"open", "1", "folder"}, "open", "'folder' is a directory"},
+        {{"open", "1", "present.sal", "open", "2", "present.sal"}, "open", "File already opened in another unit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const child_result result = probe(c.arguments);
+        EXPECT_EQ(result.status, 2);
+        const int unit = c.arguments.size() > 3 ? 2 : std::stoi(c.arguments[1]);
+        EXPECT_EQ(result.errors,
+                  location(c.marker, " (unit = " + std::to_string(unit) + ", file = '')") + "Error: " + c.reason + "\n");
+    }
+    EXPECT_EQ(dir_.read("present.sal"), "kept as it was");
+    EXPECT_FALSE(dir_.exists("missing.sal"));
+}
+
+TEST_F(TextChannel, CreatesNothingOverADanglingLink)
+{
+    ASSERT_EQ(::symlink("nowhere.sal", dir_.file("link.sal").c_str()), 0);
+    const child_result result = probe({"create", "3", "link.sal"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.errors.find("Error: File 'link.sal' already exists\n"), std::string::npos);
+    EXPECT_FALSE(dir_.exists("nowhere.sal"));
+}
+
+TEST_F(TextChannel, FallsBackToTheAccessThePermissionsAllow)
+{
+    require_unprivileged();
+    dir_.write("secret.sal", "x");
+    dir_.write("readable.sal", "x");
+    dir_.write("writable.sal", "x");
+    ::chmod(dir_.file("secret.sal").c_str(), 0000);
+    ::chmod(dir_.file("readable.sal").c_str(), 0444);
+    ::chmod(dir_.file("writable.sal").c_str(), 0222);
+    child_options unprivileged;
+    unprivileged.unprivileged = true;
+
+    child_result result = probe({"open", "1", "secret.sal"}, unprivileged);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors,
+              location("open", " (unit = 1, file = '')") + "Error: Permission denied trying to open file 'secret.sal'\n");
+
+    result = probe({"open", "1", "readable.sal", "read", "1", "write", "1", "no"}, unprivileged);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, location("write", " (unit = 1, file = 'readable.sal')") +
+                                 "Error: Cannot write to file opened for READ\n");
+
+    result = probe({"open", "1", "writable.sal", "write", "1", "fine", "read", "1"}, unprivileged);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, location("read", " (unit = 1, file = 'writable.sal')") +
+                                 "Error: Cannot read from file opened for WRITE\n");
+    ::chmod(dir_.file("writable.sal").c_str(), 0644);
+    EXPECT_EQ(dir_.read("writable.sal"), " fine\r\n") << "held text is written out at the failure";
+}
+
+TEST_F(TextChannel, ReportsBeforeHeldStandardOutputWhenBothShareAFile)
+{
+    child_options merged;
+    merged.merge_output = true;
+    const child_result result = probe({"write", "6", "banner one", "write", "6", "banner two", "open", "1", "orbitas.sal"}, merged);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output, location("open", " (unit = 1, file = '')") +
+                                 "Error: File 'orbitas.sal' does not exist\n banner one\r\n banner two\r\n");
+}
+
+TEST_F(TextChannel, EndsWithTheStatusOfEachEnding)
+{
+    child_result result = probe({"write", "6", "done", "end"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, " done\r\n");
+    EXPECT_EQ(result.errors, "");
+
+    result = probe({"write", "6", "held", "system-failure", "Memory allocation failed"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.errors.starts_with("Operating system error: ")) << result.errors;
+    EXPECT_TRUE(result.errors.ends_with("\nMemory allocation failed\n")) << result.errors;
+    EXPECT_EQ(result.output, " held\r\n");
+}
+
+TEST_F(TextChannel, ReportsAWriteRefusedByTheFileSizeLimit)
+{
+    child_options limited;
+    limited.file_size_limit = 1000;
+    std::vector<std::string> arguments{"create", "3", "table.sal"};
+    for (int k = 0; k < 100; ++k)
+        arguments.insert(arguments.end(), {"write", "3", "a line of the count table"});
+    arguments.insert(arguments.end(), {"close", "3", "end"});
+    const child_result result = probe(arguments, limited);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, location("close", " (unit = 3, file = 'table.sal')") + "Error: File too large\n");
+}
+
+TEST_F(TextChannel, ReportsRefusedStandardOutput)
+{
+    child_options full;
+    full.stdout_path = "/dev/full";
+    const child_result result = probe({"write", "6", "banner", "end"}, full);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, location("end", " (unit = 6, file = 'stdout')") + "Error: No space left on device\n");
+}
+
+TEST_F(TextChannel, RefusesALineLongerThanAFileRecord)
+{
+    // 2^30 - 2 text bytes make a line of 2^30 + 1 bytes with its blank and CR LF.
+    const child_result result = probe({"create", "3", "long.sal", "write-repeated", "3", "x", "1073741822"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, location("write-repeated", " (unit = 3, file = 'long.sal')") + "Error: End of record\n");
+    EXPECT_EQ(dir_.read("long.sal"), "");
+}
+
+}  // namespace
+}  // namespace estados
