@@ -30,7 +30,7 @@ constexpr std::string_view usage_text =
     "usage: snapshot_generator (--bytes N[K|M|G] | --blocks B) [--bodies M] [--seed S]"
     " [--style long|short] [--output PATH] [--inside-grid] [--crlf]\n";
 
-constexpr std::array<u64, 20> pow10 = [] {
+constexpr std::array<u64, 20> powers_of_ten = [] {
     std::array<u64, 20> table{};
     u64 value = 1;
     for (auto& entry : table) {
@@ -113,7 +113,7 @@ struct decimal_real {
 // Number of decimal digits of a non-zero value.
 int digit_count(u64 value) {
     const int estimate = (std::bit_width(value) * 1233) >> 12;  // 1233 / 4096 ~ log10(2)
-    return estimate + (value >= pow10[static_cast<std::size_t>(estimate)] ? 1 : 0);
+    return estimate + (value >= powers_of_ten[static_cast<std::size_t>(estimate)] ? 1 : 0);
 }
 
 // Constant divisors for the usual cases let the compiler multiply instead of divide.
@@ -125,7 +125,7 @@ u64 divide_by_pow10(u64 value, int power) {
         case 3: return value / 1000;
         case 9: return value / 1'000'000'000;
         case 10: return value / 10'000'000'000;
-        default: return value / pow10[static_cast<std::size_t>(power)];
+        default: return value / powers_of_ten[static_cast<std::size_t>(power)];
     }
 }
 
@@ -143,8 +143,8 @@ decimal_real from_fixed(u64 units, int decimals, random_source* filler) {
         result.exponent = surplus - decimals;
     } else {
         const int missing = significant_digits - digits;
-        result.mantissa = units * pow10[missing];
-        if (filler != nullptr) result.mantissa += filler->below(pow10[missing]);
+        result.mantissa = units * powers_of_ten[missing];
+        if (filler != nullptr) result.mantissa += filler->below(powers_of_ten[missing]);
         result.exponent = -decimals - missing;
     }
     return result;
@@ -342,7 +342,7 @@ char* put_fixed(char* out, const decimal_real& value, int significant) {
     const int decimals = std::max(significant - integer_digits, 1);
     const int shift = value.exponent + decimals;
     u64 units = 0;
-    if (shift >= 0) units = value.mantissa * pow10[static_cast<std::size_t>(shift)];
+    if (shift >= 0) units = value.mantissa * powers_of_ten[static_cast<std::size_t>(shift)];
     else if (-shift < 20) units = divide_by_pow10(value.mantissa, -shift);
 
     if (value.negative && units != 0) *out++ = '-';
@@ -373,8 +373,8 @@ orbit draw_orbit(random_source& random, u64 index, u64 planets, bool inside_grid
     if (index < planets) {
         body.identifier = 1 + index % 9;
         a = log_uniform_real(random, 0, 2);
-        e = uniform_real(random, 0, pow10[18], 19);  // [0, 0.1)
-        i = uniform_real(random, 0, pow10[19], 18);  // [0, 10)
+        e = uniform_real(random, 0, powers_of_ten[18], 19);  // [0, 0.1)
+        i = uniform_real(random, 0, powers_of_ten[19], 18);  // [0, 10)
     } else {
         body.identifier = 10 + (index - planets);
         if (random.chance(hyperbolic_percent)) {
@@ -383,21 +383,21 @@ orbit draw_orbit(random_source& random, u64 index, u64 planets, bool inside_grid
                 do {
                     a = log_uniform_real(random, 2, 5);
                 } while (a.exponent == 2 - (significant_digits - 1) &&
-                         a.mantissa < smallest_mantissa + pow10[9]);
+                         a.mantissa < smallest_mantissa + powers_of_ten[9]);
             } else {
                 a = log_uniform_real(random, 0, 5);
             }
             a.negative = true;
-            e = uniform_real(random, pow10[19], 3 * pow10[18], 19);  // [1, 1.3)
+            e = uniform_real(random, powers_of_ten[19], 3 * powers_of_ten[18], 19);  // [1, 1.3)
         } else {
             a = log_uniform_real(random, 0, 5);
-            e = uniform_real(random, 0, pow10[19], 19);  // [0, 1)
+            e = uniform_real(random, 0, powers_of_ten[19], 19);  // [0, 1)
         }
-        i = uniform_real(random, 0, 18 * pow10[18], 17);  // [0, 180)
+        i = uniform_real(random, 0, 18 * powers_of_ten[18], 17);  // [0, 180)
     }
-    x4 = uniform_real(random, 0, 36 * pow10[17], 16);  // [0, 360)
-    x5 = uniform_real(random, 0, 36 * pow10[17], 16);
-    x6 = uniform_real(random, 0, 36 * pow10[17], 16);
+    x4 = uniform_real(random, 0, 36 * powers_of_ten[17], 16);  // [0, 360)
+    x5 = uniform_real(random, 0, 36 * powers_of_ten[17], 16);
+    x6 = uniform_real(random, 0, 36 * powers_of_ten[17], 16);
     return body;
 }
 

@@ -1,5 +1,8 @@
 #include "number_scanner.h"
 
+#include <array>
+#include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -45,6 +48,19 @@ constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+#if LDBL_MANT_DIG == 64
+/// 10^0 to 10^27, every one exact in the 64-bit-significand format (5^27 < 2^64).
+constexpr auto exact_wide_powers_of_ten = [] {
+    std::array<long double, 28> powers{};
+    long double power = 1.0L;
+    for (long double& entry : powers) {
+        entry = power;
+        power *= 10.0L;
+    }
+    return powers;
+}();
+#endif
+
 /// Decimal exponents are clamped here while they are read: far beyond any
 /// double, far inside int64 even after the mantissa's own shift is added.
 constexpr std::int64_t exponent_clamp = 1'000'000'000'000'000;
@@ -87,7 +103,150 @@ double convert_exactly(const real_text& text, const char* last)
     return value;
 }
 
+/// True when the 8 bytes at `p` are all decimal digits.
+inline bool is_eight_digits(std::uint64_t bytes)
+{
+    return (((bytes & 0xF0F0F0F0F0F0F0F0) | (((bytes + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+            0x3333333333333333);
+}
+
+/// The value of 8 decimal digits, the first the most significant, in three multiplications.
+inline std::uint32_t eight_digits_value(std::uint64_t bytes)
+{
+    bytes -= 0x3030303030303030;
+    bytes = (bytes * 10) + (bytes >> 8);
+    bytes = (((bytes & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+             (((bytes >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+    return static_cast<std::uint32_t>(bytes);
+}
+
+inline std::uint64_t load_eight(const char* p)
+{
+    std::uint64_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    static_assert(std::endian::native == std::endian::little, "the digit scanner reads bytes little-endian");
+    return bytes;
+}
+
+/// How many of the 8 bytes, from the first, are decimal digits before the first
+/// byte that is not. A carry out of a byte above 0xF9 can only disturb the
+/// bytes after it, which lie past the first non-digit anyway.
+inline int leading_digit_count(std::uint64_t bytes)
+{
+    constexpr std::uint64_t threes = 0x3030303030303030;
+    constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0;
+    constexpr std::uint64_t low_seven = 0x7F7F7F7F7F7F7F7F;
+    const std::uint64_t off = ((bytes & high_nibbles) ^ threes) | (((bytes + 0x0606060606060606) & high_nibbles) ^ threes);
+    const std::uint64_t non_digit = (((off & low_seven) + low_seven) | off) & ~low_seven;
+    return non_digit == 0 ? 8 : std::countr_zero(non_digit) / 8;
+}
+
+constexpr std::uint64_t powers_of_ten_u64[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+inline const char* take_digits(const char* p, std::uint64_t& digits)
+{
+    while (is_eight_digits(load_eight(p))) {
+        digits = digits * 100000000 + eight_digits_value(load_eight(p));
+        p += 8;
+    }
+    while (is_digit(*p)) {
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    return p;
+}
+
+/// digits * 10^power correctly rounded, for digits of at most 19 decimal
+/// digits and |power| at most 27, or false when the fast ways cannot promise it.
+inline bool convert_short(std::uint64_t digits, int power, double& magnitude)
+{
+    if (digits <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
+        // Both factors are exact doubles, so the one rounding of the product or
+        // quotient is the correct rounding of the decimal value.
+        const auto exact = static_cast<double>(digits);
+        magnitude = power >= 0 ? exact * exact_powers_of_ten[power] : exact / exact_powers_of_ten[-power];
+        return true;
+    }
+#if LDBL_MANT_DIG == 64
+    // In the 64-bit-significand format the digits and 10^power (up to 10^27)
+    // are exact, so one operation rounds once to 64 bits. Rounding that again
+    // to 53 bits is correct unless the 64-bit result lies within one unit of a
+    // point halfway between two doubles; those rare values take the slow way.
+    if (power < -27 || power > 27)
+        return false;
+    const long double ten_power = exact_wide_powers_of_ten[power < 0 ? -power : power];
+    const long double wide = power >= 0 ? static_cast<long double>(digits) * ten_power
+                                         : static_cast<long double>(digits) / ten_power;
+    std::uint64_t significand;
+    std::memcpy(&significand, &wide, sizeof significand);
+    const std::uint64_t below_double = significand & 0x7FF;
+    if (below_double >= 0x3FF && below_double <= 0x401)
+        return false;
+    magnitude = static_cast<double>(wide);
+    return true;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
+
+const char* scan_plain_integer(const char* p, std::int32_t& value)
+{
+    const bool negative = *p == '-';
+    p += (*p == '-' || *p == '+');
+    const char* first = p;
+    std::uint64_t magnitude = 0;
+    while (is_digit(*p) && p - first < 10) {
+        magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    if (p == first || is_digit(*p) || magnitude > std::numeric_limits<std::int32_t>::max())
+        return nullptr;
+    const auto signed_magnitude = static_cast<std::int32_t>(magnitude);
+    value = negative ? -signed_magnitude : signed_magnitude;
+    return p;
+}
+
+const char* scan_plain_real(const char* p, double* value)
+{
+    const bool negative = *p == '-';
+    p += (*p == '-' || *p == '+');
+    std::uint64_t digits = 0;
+    const char* first = p;
+    p = take_digits(p, digits);
+    int digit_count = static_cast<int>(p - first);
+    int fraction_count = 0;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        p = take_digits(p, digits);
+        fraction_count = static_cast<int>(p - fraction);
+        digit_count += fraction_count;
+    }
+    if (digit_count == 0 || digit_count > 19)
+        return nullptr;
+    int exponent = 0;
+    const char letter = static_cast<char>(*p | 0x20);
+    if (letter == 'e' || letter == 'd') {
+        ++p;
+        const bool exponent_negative = *p == '-';
+        p += (*p == '-' || *p == '+');
+        const char* exponent_first = p;
+        while (is_digit(*p) && p - exponent_first < 4)
+            exponent = exponent * 10 + (*p++ - '0');
+        if (p == exponent_first || is_digit(*p))
+            return nullptr;
+        if (exponent_negative)
+            exponent = -exponent;
+    }
+    if (value == nullptr)
+        return p;
+    double magnitude = 0.0;
+    if (digits != 0 && !convert_short(digits, exponent - fraction_count, magnitude))
+        return nullptr;
+    *value = negative ? -magnitude : magnitude;
+    return p;
+}
 
 integer_scan scan_integer(const char* first, const char* last, std::int32_t& value)
 {
@@ -179,19 +338,12 @@ bool scan_real(const char* first, const char* last, double* value)
     if (value == nullptr)
         return true;
 
-    double magnitude;
+    double magnitude = 0.0;
     const std::int64_t power = text.scale + text.exponent;
-    if (text.leading_digits == 0) {
-        magnitude = 0.0;
-    } else if (!text.digits_dropped && text.leading_digits <= (std::uint64_t{1} << 53) && power >= -22 &&
-               power <= 22) {
-        // Both factors are exact doubles, so the one rounding of the product or
-        // quotient is the correct rounding of the decimal value.
-        const auto digits = static_cast<double>(text.leading_digits);
-        magnitude = power >= 0 ? digits * exact_powers_of_ten[power] : digits / exact_powers_of_ten[-power];
-    } else {
+    if (text.leading_digits != 0 &&
+        (text.digits_dropped || power < -27 || power > 27 ||
+         !convert_short(text.leading_digits, static_cast<int>(power), magnitude)))
         magnitude = convert_exactly(text, last);
-    }
     *value = negative ? -magnitude : magnitude;
     return true;
 }

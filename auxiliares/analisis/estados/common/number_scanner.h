@@ -19,4 +19,14 @@ integer_scan scan_integer(const char* first, const char* last, std::int32_t& val
 /// text is malformed.
 bool scan_real(const char* first, const char* last, double* value);
 
+/// The common forms only, for text in a buffer that goes on past it: an
+/// optional sign, at most 19 digits with at most one point, and an optional
+/// exponent of E, e, D or d with up to 4 digits. Returns where the value
+/// stopped, or null when the text is not of these forms (the caller then uses
+/// the full rules). Reads up to 8 bytes past the value and needs a byte after
+/// it that cannot continue a number. What it accepts it converts exactly as
+/// `scan_real` and `scan_integer` do; `value` may be null to check only.
+const char* scan_plain_real(const char* p, double* value);
+const char* scan_plain_integer(const char* p, std::int32_t& value);
+
 }  // namespace estados

@@ -15,6 +15,9 @@ namespace {
 /// Bytes asked of the system per read.
 constexpr std::size_t initial_capacity = std::size_t{1} << 20;
 
+/// Readable bytes after the sentinel: the digit scanner looks 8 bytes ahead.
+constexpr std::size_t padding = 16;
+
 /// The record fast path wants a whole line in the buffer; below this many
 /// unread bytes the buffer is topped up first.
 constexpr std::ptrdiff_t fast_path_margin = 4096;
@@ -89,9 +92,11 @@ void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
     open_existing(snapshot_channel, snapshot_file_name, site);
     if (buffer_ == nullptr) {
         capacity_ = initial_capacity;
-        buffer_ = static_cast<char*>(std::malloc(capacity_ + 1));
+        buffer_ = static_cast<char*>(std::malloc(capacity_ + padding));
         if (buffer_ == nullptr)
             report_system_failure("Memory allocation failed");
+        // The digit scanner may look at bytes past the data: never uninitialised ones.
+        std::memset(buffer_, '\n', capacity_ + padding);
     }
     next_ = end_ = buffer_;
     *buffer_ = '\n';
@@ -118,10 +123,12 @@ bool snapshot_reader::fill(call_site site)
     const auto kept = static_cast<std::size_t>(end_ - next_);
     if (kept == capacity_) {
         // One value's text fills the whole buffer: it may be of any length.
-        char* larger = static_cast<char*>(std::realloc(buffer_, 2 * capacity_ + 1));
+        char* larger = static_cast<char*>(std::realloc(buffer_, 2 * capacity_ + padding));
         if (larger == nullptr)
             report_system_failure("Memory allocation failed");
         next_ = larger + (next_ - buffer_);
+        end_ = larger + (end_ - buffer_);
+        std::memset(larger + capacity_ + padding, '\n', capacity_);
         buffer_ = larger;
         capacity_ *= 2;
     }
@@ -256,30 +263,33 @@ bool snapshot_reader::read_record_fast(const item_slot* items, int count, call_s
     for (int k = 0; k < count; ++k) {
         while (is_blank(*p))
             ++p;
-        if (is_separator(*p))
+        const char* stop = items[k].type == item_type::integer
+                               ? scan_plain_integer(p, integers[k])
+                               : scan_plain_real(p, items[k].converted ? &reals[k] : nullptr);
+        // A value that the buffer's end cuts, or that a comma, slash or line
+        // end follows before the last item, needs the full rules.
+        if (stop == nullptr || stop == p || stop >= end_ || !is_separator(*stop))
             return false;
-        const char* first = p;
-        p = token_end(p);
-        if (p == end_)
-            return false;
-        if (items[k].type == item_type::integer) {
-            if (scan_integer(first, p, integers[k]) != integer_scan::ok)
-                return false;
-        } else if (!scan_real(first, p, items[k].converted ? &reals[k] : nullptr)) {
-            return false;
-        }
+        p = stop;
     }
     // Whatever follows the last value on its line is passed over.
-    const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
-    if (newline == nullptr)
-        return false;
+    if (*p == '\n') {
+        ++p;
+    } else if (*p == '\r' && p[1] == '\n' && p + 1 < end_) {
+        p += 2;
+    } else {
+        const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
+        if (newline == nullptr)
+            return false;
+        p = static_cast<const char*>(newline) + 1;
+    }
     for (int k = 0; k < count; ++k) {
         if (items[k].type == item_type::integer)
             assign_integer(items[k], integers[k]);
         else
             assign_real(items[k], reals[k]);
     }
-    next_ = static_cast<const char*>(newline) + 1;
+    next_ = p;
     return true;
 }
 

@@ -1,0 +1,132 @@
+// Micro-benchmarks of the hot path: reading body records, and the cell index
+// arithmetic of one counted state. The snapshot text is built in memory and
+// read from a file in a memory-backed folder, so the disk plays no part.
+
+#include "cell_axis.h"
+#include "snapshot_reader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace estados;
+
+enum class style { long_reals, short_reals };
+
+constexpr int records_per_file = 200'000;
+constexpr int records_per_block = 1000;
+
+std::string snapshot_text(style kind)
+{
+    std::mt19937_64 random(12345);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::string text = " benchmark snapshot\n header\n";
+    char line[256];
+    for (int k = 0; k < records_per_file; ++k) {
+        if (k % records_per_block == 0) {
+            std::snprintf(line, sizeof line, "  %.8E %d\n", k * 10.0, records_per_block);
+            text += line;
+        }
+        const double a = std::pow(10.0, 5 * unit(random)) * (unit(random) < 0.03 ? -1 : 1);
+        const double e = 1.3 * unit(random), i = 180 * unit(random);
+        const double x4 = 360 * unit(random), x5 = 360 * unit(random), x6 = 360 * unit(random);
+        const int id = unit(random) < 0.1 ? 1 + k % 9 : 10 + k;
+        if (kind == style::long_reals)
+            std::snprintf(line, sizeof line, "%8d %23.16E %23.16E %23.16E %23.16E %23.16E %23.16E\n", id, a, e, i,
+                          x4, x5, x6);
+        else
+            std::snprintf(line, sizeof line, "%d %.4f %.6f %.5f %.4f %.4f %.4f\n", id, a, e, i, x4, x5, x6);
+        text += line;
+    }
+    return text;
+}
+
+/// A folder for the snapshot, in memory where the system offers one.
+std::string bench_folder()
+{
+    const std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+    std::string pattern = base + "/estados-bench-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        std::abort();
+    return pattern;
+}
+
+void read_whole_snapshot(benchmark::State& state, style kind)
+{
+    const std::string text = snapshot_text(kind);
+    const std::string folder = bench_folder();
+    std::ofstream(folder + "/orbitas.sal", std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+
+    double checksum = 0;
+    for (auto _ : state) {
+        snapshot_reader reader;
+        reader.open_snapshot(here(), convert_a | convert_e | convert_i);
+        reader.skip_header_line(here());
+        reader.skip_header_line(here());
+        while (reader.read_block_header(here())) {
+            for (int k = 0; k < reader.header().body_count; ++k) {
+                reader.read_body_record(here());
+                checksum += reader.body().a + reader.body().e + reader.body().i + reader.body().body_identifier;
+            }
+        }
+        reader.close_snapshot(here());
+    }
+    benchmark::DoNotOptimize(checksum);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * records_per_file, benchmark::Counter::kIsRate);
+    state.counters["checksum"] = checksum / static_cast<double>(state.iterations());
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+}
+
+void BM_read_long_reals(benchmark::State& state) { read_whole_snapshot(state, style::long_reals); }
+void BM_read_short_reals(benchmark::State& state) { read_whole_snapshot(state, style::short_reals); }
+
+void index_states(benchmark::State& state, std::vector<const cell_axis*> axes)
+{
+    std::mt19937_64 random(99);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> values(3 * 4096);
+    for (std::size_t k = 0; k < values.size(); k += 3) {
+        values[k] = std::pow(10.0, 5 * unit(random));
+        values[k + 1] = unit(random);
+        values[k + 2] = 180 * unit(random);
+    }
+    long long sum = 0;
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < values.size(); k += 3)
+            for (const cell_axis* axis : axes)
+                sum += axis->index_of(values[k], values[k + 1], values[k + 2]);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["states/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 4096,
+                                                    benchmark::Counter::kIsRate);
+}
+
+void BM_index_perinc(benchmark::State& state) { index_states(state, {&perihelion_axis, &inclination_axis}); }
+void BM_index_recperinc(benchmark::State& state)
+{
+    index_states(state, {&reciprocal_axis, &perihelion_axis, &inclination_axis});
+}
+
+BENCHMARK(BM_read_long_reals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_short_reals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_index_perinc);
+BENCHMARK(BM_index_recperinc);
+
+}  // namespace
+
+BENCHMARK_MAIN();
