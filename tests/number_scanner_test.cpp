@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <cstring>
 #include <string>
 
 namespace estados {
@@ -131,6 +132,79 @@ TEST(ScanInteger, ChecksFormBeforeSize)
         EXPECT_EQ(scan_integer(text.data(), text.data() + text.size(), value), c.result);
         if (c.result == integer_scan::ok) {
             EXPECT_EQ(value, c.value);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace estados
+
+namespace estados {
+namespace {
+
+/// `text`, a blank after it and room for the scanner's look-ahead.
+std::string padded(const std::string& text) { return text + " " + std::string(32, '\n'); }
+
+TEST(ScanPlain, AgreesWithTheFullRulesOnEveryTextItAccepts)
+{
+    // Random texts over the characters of numbers: whatever the fast scanner
+    // takes whole, the full rules must take too, with the same value.
+    std::uint64_t state = 0x9E3779B97F4A7C15;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const std::string alphabet = "0123456789000000000.....eEdD+-x";
+    int accepted = 0;
+    for (int trial = 0; trial < 200000; ++trial) {
+        std::string text;
+        const int length = 1 + static_cast<int>(next() % 26);
+        for (int k = 0; k < length; ++k)
+            text += alphabet[next() % alphabet.size()];
+        SCOPED_TRACE(text);
+        const std::string buffer = padded(text);
+        const char* end_of_text = buffer.data() + text.size();
+
+        double fast_value = 0;
+        const char* stop = scan_plain_real(buffer.data(), &fast_value);
+        double full_value = 0;
+        const bool full = scan_real(text.data(), text.data() + text.size(), &full_value);
+        if (stop == end_of_text) {
+            ++accepted;
+            ASSERT_TRUE(full);
+            ASSERT_TRUE(same_double(fast_value, full_value));
+            ASSERT_EQ(scan_plain_real(buffer.data(), nullptr), end_of_text);
+        } else if (!full) {
+            ASSERT_NE(scan_plain_real(buffer.data(), nullptr), end_of_text);
+        }
+
+        std::int32_t fast_integer = 0, full_integer = 0;
+        const char* integer_stop = scan_plain_integer(buffer.data(), fast_integer);
+        if (integer_stop == end_of_text) {
+            ASSERT_EQ(scan_integer(text.data(), text.data() + text.size(), full_integer), integer_scan::ok);
+            ASSERT_EQ(fast_integer, full_integer);
+        }
+    }
+    EXPECT_GT(accepted, 1000) << "the random texts should often be plain numbers";
+}
+
+TEST(ScanPlain, ConvertsNearHalfwayPointsCorrectly)
+{
+    // 17-digit decimals whose 64-bit products lie next to a point halfway
+    // between two doubles must fall back, not round twice.
+    const char* texts[] = {"9007199254740993", "9007199254740993e0", "1.00000000000000011102230246251565",
+                           "4503599627370497.5", "2.2250738585072011e-308", "1.2345678901234567E+02",
+                           "8.98846567431157953e307", "0.30000000000000004", "5e-324"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const std::string buffer = padded(text);
+        double full_value = 0;
+        ASSERT_TRUE(scan_real(text, text + std::strlen(text), &full_value));
+        double fast_value = 0;
+        if (scan_plain_real(buffer.data(), &fast_value) == buffer.data() + std::strlen(text)) {
+            EXPECT_TRUE(same_double(fast_value, full_value));
         }
     }
 }

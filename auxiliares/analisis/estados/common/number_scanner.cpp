@@ -128,21 +128,6 @@ inline std::uint64_t load_eight(const char* p)
     return bytes;
 }
 
-/// How many of the 8 bytes, from the first, are decimal digits before the first
-/// byte that is not. A carry out of a byte above 0xF9 can only disturb the
-/// bytes after it, which lie past the first non-digit anyway.
-inline int leading_digit_count(std::uint64_t bytes)
-{
-    constexpr std::uint64_t threes = 0x3030303030303030;
-    constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0;
-    constexpr std::uint64_t low_seven = 0x7F7F7F7F7F7F7F7F;
-    const std::uint64_t off = ((bytes & high_nibbles) ^ threes) | (((bytes + 0x0606060606060606) & high_nibbles) ^ threes);
-    const std::uint64_t non_digit = (((off & low_seven) + low_seven) | off) & ~low_seven;
-    return non_digit == 0 ? 8 : std::countr_zero(non_digit) / 8;
-}
-
-constexpr std::uint64_t powers_of_ten_u64[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
 inline const char* take_digits(const char* p, std::uint64_t& digits)
 {
     while (is_eight_digits(load_eight(p))) {
