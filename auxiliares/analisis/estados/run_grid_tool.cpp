@@ -26,8 +26,8 @@ void run_grid_tool(const tool_config& config)
     count_grid ndat(config.axes);
 
     // The reader holds the records; a null value in a record leaves the field
-    // as the previous record of its kind set it, so a, e and i are converted
-    // for every record, counted or not.
+    // as the previous record of its kind set it, so the reals the axes read
+    // are converted for every record, counted or not, and the others never.
     static snapshot_reader reader;
     reader.open_snapshot(here(), reals_used_by(config.axes));
     reader.skip_header_line(here());
