@@ -103,13 +103,6 @@ double convert_exactly(const real_text& text, const char* last)
     return value;
 }
 
-/// True when the 8 bytes at `p` are all decimal digits.
-inline bool is_eight_digits(std::uint64_t bytes)
-{
-    return (((bytes & 0xF0F0F0F0F0F0F0F0) | (((bytes + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
-            0x3333333333333333);
-}
-
 /// The value of 8 decimal digits, the first the most significant, in three multiplications.
 inline std::uint32_t eight_digits_value(std::uint64_t bytes)
 {
@@ -128,14 +121,29 @@ inline std::uint64_t load_eight(const char* p)
     return bytes;
 }
 
+/// True when the 8 bytes are all decimal digits.
+inline bool is_eight_digits(std::uint64_t bytes)
+{
+    return (((bytes & 0xF0F0F0F0F0F0F0F0) | (((bytes + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+            0x3333333333333333);
+}
+
+/// Passes the run of digits at `p`; with `convert`, appends them to `digits`
+/// (which wraps past 19 digits: the caller counts them). A branch per digit
+/// measures faster here than finding the run's length with word arithmetic:
+/// the loop's exit is predicted well, while the arithmetic lies on the path
+/// to the next value.
+template <bool convert>
 inline const char* take_digits(const char* p, std::uint64_t& digits)
 {
     while (is_eight_digits(load_eight(p))) {
-        digits = digits * 100000000 + eight_digits_value(load_eight(p));
+        if constexpr (convert)
+            digits = digits * 100000000 + eight_digits_value(load_eight(p));
         p += 8;
     }
     while (is_digit(*p)) {
-        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        if constexpr (convert)
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
         ++p;
     }
     return p;
@@ -193,18 +201,19 @@ const char* scan_plain_integer(const char* p, std::int32_t& value)
     return p;
 }
 
-const char* scan_plain_real(const char* p, double* value)
+template <bool convert>
+const char* scan_plain_real_as(const char* p, double* value)
 {
     const bool negative = *p == '-';
     p += (*p == '-' || *p == '+');
     std::uint64_t digits = 0;
     const char* first = p;
-    p = take_digits(p, digits);
+    p = take_digits<convert>(p, digits);
     int digit_count = static_cast<int>(p - first);
     int fraction_count = 0;
     if (*p == '.') {
         const char* fraction = ++p;
-        p = take_digits(p, digits);
+        p = take_digits<convert>(p, digits);
         fraction_count = static_cast<int>(p - fraction);
         digit_count += fraction_count;
     }
@@ -224,13 +233,18 @@ const char* scan_plain_real(const char* p, double* value)
         if (exponent_negative)
             exponent = -exponent;
     }
-    if (value == nullptr)
-        return p;
-    double magnitude = 0.0;
-    if (digits != 0 && !convert_short(digits, exponent - fraction_count, magnitude))
-        return nullptr;
-    *value = negative ? -magnitude : magnitude;
+    if constexpr (convert) {
+        double magnitude = 0.0;
+        if (digits != 0 && !convert_short(digits, exponent - fraction_count, magnitude))
+            return nullptr;
+        *value = negative ? -magnitude : magnitude;
+    }
     return p;
+}
+
+const char* scan_plain_real(const char* p, double* value)
+{
+    return value != nullptr ? scan_plain_real_as<true>(p, value) : scan_plain_real_as<false>(p, nullptr);
 }
 
 integer_scan scan_integer(const char* first, const char* last, std::int32_t& value)
