@@ -48,7 +48,7 @@ constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-#if LDBL_MANT_DIG == 64
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
 /// 10^0 to 10^27, every one exact in the 64-bit-significand format (5^27 < 2^64).
 constexpr auto exact_wide_powers_of_ten = [] {
     std::array<long double, 28> powers{};
@@ -160,7 +160,7 @@ inline bool convert_short(std::uint64_t digits, int power, double& magnitude)
         magnitude = power >= 0 ? exact * exact_powers_of_ten[power] : exact / exact_powers_of_ten[-power];
         return true;
     }
-#if LDBL_MANT_DIG == 64
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
     // In the 64-bit-significand format the digits and 10^power (up to 10^27)
     // are exact, so one operation rounds once to 64 bits. Rounding that again
     // to 53 bits is correct unless the 64-bit result lies within one unit of a

@@ -15,9 +15,9 @@ namespace {
 /// Bytes asked of the system per read.
 constexpr std::size_t initial_capacity = std::size_t{1} << 20;
 
-/// Readable bytes after the sentinel: the digit scanner reads words of 8
-/// bytes, up to 24 bytes into a value.
-constexpr std::size_t padding = 64;
+/// Readable bytes after the sentinel: the digit scanner reads 8-byte words,
+/// which may reach 7 bytes past it.
+constexpr std::size_t padding = 16;
 
 /// The record fast path wants a whole line in the buffer; below this many
 /// unread bytes the buffer is topped up first.
