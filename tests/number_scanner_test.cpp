@@ -1,4 +1,5 @@
 #include "number_scanner.h"
+#include "plain_number.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "number_scanner.h"
+#include "plain_number.h"
 
 #include <array>
 #include <bit>
@@ -12,7 +13,7 @@
 namespace estados {
 namespace {
 
-constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+using namespace plain_number_detail;
 
 constexpr char lower(char c) { return static_cast<char>(c | 0x20); }
 
@@ -43,23 +44,6 @@ bool scan_special(const char* first, const char* last, bool negative, double* va
     }
     return false;
 }
-
-constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
-/// 10^0 to 10^27, every one exact in the 64-bit-significand format (5^27 < 2^64).
-constexpr auto exact_wide_powers_of_ten = [] {
-    std::array<long double, 28> powers{};
-    long double power = 1.0L;
-    for (long double& entry : powers) {
-        entry = power;
-        power *= 10.0L;
-    }
-    return powers;
-}();
-#endif
 
 /// Decimal exponents are clamped here while they are read: far beyond any
 /// double, far inside int64 even after the mantissa's own shift is added.
@@ -103,63 +87,23 @@ double convert_exactly(const real_text& text, const char* last)
     return value;
 }
 
-/// The value of 8 decimal digits, the first the most significant, in three multiplications.
-inline std::uint32_t eight_digits_value(std::uint64_t bytes)
-{
-    bytes -= 0x3030303030303030;
-    bytes = (bytes * 10) + (bytes >> 8);
-    bytes = (((bytes & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-             (((bytes >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
-    return static_cast<std::uint32_t>(bytes);
-}
-
-inline std::uint64_t load_eight(const char* p)
-{
-    std::uint64_t bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
-    static_assert(std::endian::native == std::endian::little, "the digit scanner reads bytes little-endian");
-    return bytes;
-}
-
-/// True when the 8 bytes are all decimal digits.
-inline bool is_eight_digits(std::uint64_t bytes)
-{
-    return (((bytes & 0xF0F0F0F0F0F0F0F0) | (((bytes + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
-            0x3333333333333333);
-}
-
-/// Passes the run of digits at `p`; with `convert`, appends them to `digits`
-/// (which wraps past 19 digits: the caller counts them). A branch per digit
-/// measures faster here than finding the run's length with word arithmetic:
-/// the loop's exit is predicted well, while the arithmetic lies on the path
-/// to the next value.
-template <bool convert>
-inline const char* take_digits(const char* p, std::uint64_t& digits)
-{
-    while (is_eight_digits(load_eight(p))) {
-        if constexpr (convert)
-            digits = digits * 100000000 + eight_digits_value(load_eight(p));
-        p += 8;
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+/// 10^0 to 10^27, every one exact in the 64-bit-significand format (5^27 < 2^64).
+constexpr auto exact_wide_powers_of_ten = [] {
+    std::array<long double, 28> powers{};
+    long double power = 1.0L;
+    for (long double& entry : powers) {
+        entry = power;
+        power *= 10.0L;
     }
-    while (is_digit(*p)) {
-        if constexpr (convert)
-            digits = digits * 10 + static_cast<unsigned>(*p - '0');
-        ++p;
-    }
-    return p;
-}
+    return powers;
+}();
+#endif
 
-/// digits * 10^power correctly rounded, for digits of at most 19 decimal
-/// digits and |power| at most 27, or false when the fast ways cannot promise it.
-inline bool convert_short(std::uint64_t digits, int power, double& magnitude)
+}  // namespace
+
+bool plain_number_detail::convert_wide(std::uint64_t digits, int power, double& magnitude)
 {
-    if (digits <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
-        // Both factors are exact doubles, so the one rounding of the product or
-        // quotient is the correct rounding of the decimal value.
-        const auto exact = static_cast<double>(digits);
-        magnitude = power >= 0 ? exact * exact_powers_of_ten[power] : exact / exact_powers_of_ten[-power];
-        return true;
-    }
 #if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
     // In the 64-bit-significand format the digits and 10^power (up to 10^27)
     // are exact, so one operation rounds once to 64 bits. Rounding that again
@@ -180,71 +124,6 @@ inline bool convert_short(std::uint64_t digits, int power, double& magnitude)
 #else
     return false;
 #endif
-}
-
-}  // namespace
-
-const char* scan_plain_integer(const char* p, std::int32_t& value)
-{
-    const bool negative = *p == '-';
-    p += (*p == '-' || *p == '+');
-    const char* first = p;
-    std::uint64_t magnitude = 0;
-    while (is_digit(*p) && p - first < 10) {
-        magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
-        ++p;
-    }
-    if (p == first || is_digit(*p) || magnitude > std::numeric_limits<std::int32_t>::max())
-        return nullptr;
-    const auto signed_magnitude = static_cast<std::int32_t>(magnitude);
-    value = negative ? -signed_magnitude : signed_magnitude;
-    return p;
-}
-
-template <bool convert>
-const char* scan_plain_real_as(const char* p, double* value)
-{
-    const bool negative = *p == '-';
-    p += (*p == '-' || *p == '+');
-    std::uint64_t digits = 0;
-    const char* first = p;
-    p = take_digits<convert>(p, digits);
-    int digit_count = static_cast<int>(p - first);
-    int fraction_count = 0;
-    if (*p == '.') {
-        const char* fraction = ++p;
-        p = take_digits<convert>(p, digits);
-        fraction_count = static_cast<int>(p - fraction);
-        digit_count += fraction_count;
-    }
-    if (digit_count == 0 || digit_count > 19)
-        return nullptr;
-    int exponent = 0;
-    const char letter = static_cast<char>(*p | 0x20);
-    if (letter == 'e' || letter == 'd') {
-        ++p;
-        const bool exponent_negative = *p == '-';
-        p += (*p == '-' || *p == '+');
-        const char* exponent_first = p;
-        while (is_digit(*p) && p - exponent_first < 4)
-            exponent = exponent * 10 + (*p++ - '0');
-        if (p == exponent_first || is_digit(*p))
-            return nullptr;
-        if (exponent_negative)
-            exponent = -exponent;
-    }
-    if constexpr (convert) {
-        double magnitude = 0.0;
-        if (digits != 0 && !convert_short(digits, exponent - fraction_count, magnitude))
-            return nullptr;
-        *value = negative ? -magnitude : magnitude;
-    }
-    return p;
-}
-
-const char* scan_plain_real(const char* p, double* value)
-{
-    return value != nullptr ? scan_plain_real_as<true>(p, value) : scan_plain_real_as<false>(p, nullptr);
 }
 
 integer_scan scan_integer(const char* first, const char* last, std::int32_t& value)

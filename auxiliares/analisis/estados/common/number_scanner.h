@@ -19,15 +19,4 @@ integer_scan scan_integer(const char* first, const char* last, std::int32_t& val
 /// text is malformed.
 bool scan_real(const char* first, const char* last, double* value);
 
-/// The common forms only, for text in a buffer that goes on past it: an
-/// optional sign, at most 19 digits with at most one point, and an optional
-/// exponent of E, e, D or d with up to 4 digits; integers of at most 7 digits.
-/// Returns where the value stopped, or null when the text is not of these
-/// forms (the caller then uses the full rules). Reads words of 8 bytes, up to
-/// 24 bytes from the value's start, so the text must be followed by a byte
-/// that cannot continue a number and enough readable bytes. What it accepts it converts exactly as
-/// `scan_real` and `scan_integer` do; `value` may be null to check only.
-const char* scan_plain_real(const char* p, double* value);
-const char* scan_plain_integer(const char* p, std::int32_t& value);
-
 }  // namespace estados

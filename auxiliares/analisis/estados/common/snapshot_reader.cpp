@@ -1,6 +1,7 @@
 #include "snapshot_reader.h"
 
 #include "number_scanner.h"
+#include "plain_number.h"
 #include "process_end.h"
 #include "text_channel.h"
 
@@ -266,7 +267,8 @@ bool snapshot_reader::read_record_fast(const item_slot* items, int count, call_s
             ++p;
         const char* stop = items[k].type == item_type::integer
                                ? scan_plain_integer(p, integers[k])
-                               : scan_plain_real(p, items[k].converted ? &reals[k] : nullptr);
+                           : items[k].converted ? scan_plain_real_as<true>(p, &reals[k])
+                                                : scan_plain_real_as<false>(p, nullptr);
         // A value that the buffer's end cuts, or that a comma, slash or line
         // end follows before the last item, needs the full rules.
         if (stop == nullptr || stop == p || stop >= end_ || !is_separator(*stop))

@@ -1,0 +1,164 @@
+#pragma once
+
+// The reader's fast path for the common value forms, inline so that it folds
+// into the record loop. What it accepts, it converts exactly as the full
+// rules in number_scanner.h do; what it does not accept, the caller hands to
+// them.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace estados {
+
+namespace plain_number_detail {
+
+constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+/// The value of 8 decimal digits, the first the most significant, in three multiplications.
+inline std::uint32_t eight_digits_value(std::uint64_t bytes)
+{
+    bytes -= 0x3030303030303030;
+    bytes = (bytes * 10) + (bytes >> 8);
+    bytes = (((bytes & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+             (((bytes >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+    return static_cast<std::uint32_t>(bytes);
+}
+
+inline std::uint64_t load_eight(const char* p)
+{
+    std::uint64_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    static_assert(std::endian::native == std::endian::little, "the digit scanner reads bytes little-endian");
+    return bytes;
+}
+
+/// True when the 8 bytes are all decimal digits.
+inline bool is_eight_digits(std::uint64_t bytes)
+{
+    return (((bytes & 0xF0F0F0F0F0F0F0F0) | (((bytes + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+            0x3333333333333333);
+}
+
+/// Passes the run of digits at `p`; with `convert`, appends them to `digits`
+/// (which wraps past 19 digits: the caller counts them). A branch per digit
+/// measures faster here than finding the run's length with word arithmetic:
+/// the loop's exit is predicted well, while the arithmetic lies on the path
+/// to the next value.
+template <bool convert>
+inline const char* take_digits(const char* p, std::uint64_t& digits)
+{
+    while (is_eight_digits(load_eight(p))) {
+        if constexpr (convert)
+            digits = digits * 100000000 + eight_digits_value(load_eight(p));
+        p += 8;
+    }
+    while (is_digit(*p)) {
+        if constexpr (convert)
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    return p;
+}
+
+/// digits * 10^power by the 64-bit-significand format, for |power| up to 27;
+/// false where the result cannot be promised correctly rounded.
+bool convert_wide(std::uint64_t digits, int power, double& magnitude);
+
+/// digits * 10^power correctly rounded, for digits of at most 19 decimal
+/// digits and |power| at most 27, or false when the fast ways cannot promise it.
+inline bool convert_short(std::uint64_t digits, int power, double& magnitude)
+{
+    if (digits <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
+        // Both factors are exact doubles, so the one rounding of the product or
+        // quotient is the correct rounding of the decimal value.
+        const auto exact = static_cast<double>(digits);
+        magnitude = power >= 0 ? exact * exact_powers_of_ten[power] : exact / exact_powers_of_ten[-power];
+        return true;
+    }
+    return convert_wide(digits, power, magnitude);
+}
+
+/// The common forms only, for text in a buffer that goes on past it: an
+/// optional sign, at most 19 digits with at most one point, and an optional
+/// exponent of E, e, D or d with up to 4 digits; integers of at most 10
+/// digits. Returns where the value stopped, or null when the text is not of
+/// these forms (the caller then uses the full rules). Reads 8-byte words, so
+/// the text must be followed by a byte that cannot continue a number and 7
+/// more readable bytes. With `convert`, the value goes to `value`.
+inline const char* scan_plain_integer(const char* p, std::int32_t& value)
+{
+    const bool negative = *p == '-';
+    p += (*p == '-' || *p == '+');
+    const char* first = p;
+    std::uint64_t magnitude = 0;
+    while (is_digit(*p) && p - first < 10) {
+        magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    if (p == first || is_digit(*p) || magnitude > std::numeric_limits<std::int32_t>::max())
+        return nullptr;
+    const auto signed_magnitude = static_cast<std::int32_t>(magnitude);
+    value = negative ? -signed_magnitude : signed_magnitude;
+    return p;
+}
+
+template <bool convert>
+inline const char* scan_plain_real_as(const char* p, double* value)
+{
+    const bool negative = *p == '-';
+    p += (*p == '-' || *p == '+');
+    std::uint64_t digits = 0;
+    const char* first = p;
+    p = take_digits<convert>(p, digits);
+    int digit_count = static_cast<int>(p - first);
+    int fraction_count = 0;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        p = take_digits<convert>(p, digits);
+        fraction_count = static_cast<int>(p - fraction);
+        digit_count += fraction_count;
+    }
+    if (digit_count == 0 || digit_count > 19)
+        return nullptr;
+    int exponent = 0;
+    const char letter = static_cast<char>(*p | 0x20);
+    if (letter == 'e' || letter == 'd') {
+        ++p;
+        const bool exponent_negative = *p == '-';
+        p += (*p == '-' || *p == '+');
+        const char* exponent_first = p;
+        while (is_digit(*p) && p - exponent_first < 4)
+            exponent = exponent * 10 + (*p++ - '0');
+        if (p == exponent_first || is_digit(*p))
+            return nullptr;
+        if (exponent_negative)
+            exponent = -exponent;
+    }
+    if constexpr (convert) {
+        double magnitude = 0.0;
+        if (digits != 0 && !convert_short(digits, exponent - fraction_count, magnitude))
+            return nullptr;
+        *value = negative ? -magnitude : magnitude;
+    }
+    return p;
+}
+
+inline const char* scan_plain_real(const char* p, double* value)
+{
+    return value != nullptr ? scan_plain_real_as<true>(p, value) : scan_plain_real_as<false>(p, nullptr);
+}
+
+
+}  // namespace plain_number_detail
+
+using plain_number_detail::scan_plain_integer;
+using plain_number_detail::scan_plain_real;
+using plain_number_detail::scan_plain_real_as;
+
+}  // namespace estados
