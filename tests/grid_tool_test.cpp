@@ -149,6 +149,18 @@ TEST_F(GridTool, PerincReportsAMissingSnapshotAndCreatesNothing)
     EXPECT_FALSE(dir_.exists("perinc.sal"));
 }
 
+TEST_F(GridTool, WritesEachLineAtOnceOnATerminal)
+{
+    // On a terminal nothing is held, so the banner lines come before the report.
+    child_options terminal;
+    terminal.terminal_output = true;
+    const child_result result = run(perinc_tool(), terminal);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output, banner_bytes(perinc_tool()) +
+                                 run_location("reader.open_snapshot(here()", " (unit = 1, file = '')") +
+                                 "Error: File 'orbitas.sal' does not exist\n");
+}
+
 TEST_F(GridTool, PerincLeavesAnExistingTableAsItWas)
 {
     dir_.write("orbitas.sal", snapshot_of({{10, 2, 0.5, 15}}));

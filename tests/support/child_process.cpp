@@ -11,6 +11,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace estados::testing {
@@ -65,13 +66,32 @@ child_result run_child(const std::string& program, const child_options& options)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    // The terminal's child side is opened here, before the fork, so that it
+    // stays open until the child ends: reading the parent side then ends at
+    // the child's exit and not before the child has started.
+    int terminal = -1;
+    int terminal_child_side = -1;
+    if (options.terminal_output) {
+        terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0)
+            throw std::runtime_error("cannot open a pseudo-terminal");
+        terminal_child_side = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
+        termios mode;
+        if (terminal_child_side < 0 || ::tcgetattr(terminal_child_side, &mode) != 0)
+            throw std::runtime_error("cannot open the pseudo-terminal's child side");
+        ::cfmakeraw(&mode);  // no LF to CR LF translation: the bytes arrive as written
+        ::tcsetattr(terminal_child_side, TCSANOW, &mode);
+    }
+
     const pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        int out = ::open(options.stdout_path.empty() ? out_path.c_str() : options.stdout_path.c_str(),
-                         O_WRONLY | O_TRUNC);
-        int err = options.merge_output ? out : ::open(err_path.c_str(), O_WRONLY | O_TRUNC);
+        int out = options.terminal_output
+                      ? terminal_child_side
+                      : ::open(options.stdout_path.empty() ? out_path.c_str() : options.stdout_path.c_str(),
+                               O_WRONLY | O_TRUNC);
+        int err = options.merge_output || options.terminal_output ? out : ::open(err_path.c_str(), O_WRONLY | O_TRUNC);
         int in = ::open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0)
             child_fails("open capture");
@@ -93,12 +113,29 @@ child_result run_child(const std::string& program, const child_options& options)
         child_fails("execv");
     }
 
+    std::string terminal_bytes;
+    if (terminal >= 0) {
+        ::close(terminal_child_side);
+        // Read until the child's side closes (EIO), before reaping it.
+        char chunk[4096];
+        for (;;) {
+            const ssize_t got = ::read(terminal, chunk, sizeof chunk);
+            if (got > 0)
+                terminal_bytes.append(chunk, static_cast<std::size_t>(got));
+            else if (got < 0 && errno == EINTR)
+                continue;
+            else
+                break;
+        }
+        ::close(terminal);
+    }
+
     int wait_status = 0;
     while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
     }
     child_result result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    result.output = slurp(out_path);
+    result.output = terminal >= 0 ? terminal_bytes : slurp(out_path);
     result.errors = slurp(err_path);
     return result;
 }

@@ -19,6 +19,9 @@ struct child_options {
     /// permission bits apply.
     bool unprivileged = false;
     std::optional<rlim_t> file_size_limit;
+    /// Standard output and standard error go to one pseudo-terminal in raw
+    /// mode, whose bytes come back as `output`.
+    bool terminal_output = false;
 };
 
 struct child_result {
