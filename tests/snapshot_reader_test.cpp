@@ -270,6 +270,129 @@ TEST_F(SnapshotReader, ConvertsOnlyTheRealsAsked)
     EXPECT_TRUE(same_record(read_bodies(1)[0], {10, 1.5, 0.0, 12.0, 0, 0, 0}));
 }
 
+/// Random text of valid snapshot records, mostly in the plain one-line form,
+/// partly in forms that only the full rules read.
+class random_snapshot {
+public:
+    explicit random_snapshot(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15 + 1) {}
+
+    std::string text(int blocks, int bodies)
+    {
+        std::string out = "random snapshot\nheader\n";
+        for (int b = 0; b < blocks; ++b) {
+            out += real() + separator() + std::to_string(bodies) + tail() + line_end();
+            for (int k = 0; k < bodies; ++k) {
+                if (pick(20) == 0)
+                    out += line_end();  // an empty line before the record
+                out += integer();
+                for (int item = 0; item < 6; ++item)
+                    out += separator() + real();
+                out += tail() + line_end();
+            }
+        }
+        return out;
+    }
+
+private:
+    std::uint64_t next()
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+    unsigned pick(unsigned n) { return static_cast<unsigned>(next() % n); }
+    template <std::size_t n>
+    const char* one_of(const char* const (&choices)[n]) { return choices[pick(n)]; }
+
+    std::string digits(int count)
+    {
+        std::string text;
+        for (int k = 0; k < count; ++k)
+            text += static_cast<char>('0' + pick(10));
+        return text;
+    }
+
+    std::string integer()
+    {
+        const char* const signs[] = {"", "", "", "+", "-"};
+        return one_of(signs) + std::to_string(pick(3) == 0 ? pick(10) : 10 + pick(1000000)) +
+               (pick(50) == 0 ? "" : "");
+    }
+
+    std::string real()
+    {
+        const char* const signs[] = {"", "", "", "-", "+"};
+        const char* const letters[] = {"E", "e", "D", "d"};
+        const char* const exponent_signs[] = {"", "+", "-"};
+        const char* const specials[] = {"Inf", "-Infinity", "nan", "1e400", "-1e-400", "4.9e-324", "1.5-3", "2+2",
+                                        "1*", "1*1.25", "1*7", "0.30000000000000004", "9007199254740993"};
+        switch (pick(12)) {
+        case 0: return one_of(specials);
+        case 1: return one_of(signs) + digits(1 + static_cast<int>(pick(25)));  // up to 25 digits, no point
+        case 2: return one_of(signs) + ("." + digits(1 + static_cast<int>(pick(8))));
+        case 3: return one_of(signs) + digits(1 + static_cast<int>(pick(4))) + ".";
+        case 4:
+        case 5:
+            // 17 significant digits with an exponent, the long style.
+            return one_of(signs) + digits(1) + "." + digits(16) + one_of(letters) + one_of(exponent_signs) +
+                   digits(1 + static_cast<int>(pick(3)));
+        default:
+            // Short decimals.
+            return one_of(signs) + digits(1 + static_cast<int>(pick(6))) + "." + digits(1 + static_cast<int>(pick(8)));
+        }
+    }
+
+    std::string separator()
+    {
+        const char* const rare[] = {"\t", "  ", ", ", ";", " ,", "\r", "\n", "\r\n  ", ",\n"};
+        return pick(8) == 0 ? one_of(rare) : " ";
+    }
+
+    std::string tail()
+    {
+        const char* const tails[] = {"", "", "", "", " ", "  99 junk", " ,", ",", "/", " / 5", "\t"};
+        return one_of(tails);
+    }
+
+    std::string line_end() { return pick(4) == 0 ? "\r\n" : "\n"; }
+
+    std::uint64_t state_;
+};
+
+TEST_F(SnapshotReader, FastPathReadsExactlyAsTheFullRules)
+{
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        random_snapshot snapshot(seed);
+        dir_.write("orbitas.sal", snapshot.text(40, 250));
+        snapshot_reader fast;
+        snapshot_reader full(snapshot_reader::record_path::full_rules_only);
+        for (snapshot_reader* reader : {&fast, &full}) {
+            reader->open_snapshot(here());
+            reader->skip_header_line(here());
+            reader->skip_header_line(here());
+        }
+        int records = 0;
+        for (;;) {
+            const bool more = fast.read_block_header(here());
+            ASSERT_EQ(full.read_block_header(here()), more);
+            if (!more)
+                break;
+            ASSERT_TRUE(same_bits(fast.header().block_value, full.header().block_value));
+            ASSERT_EQ(fast.header().body_count, full.header().body_count);
+            for (int k = 0; k < fast.header().body_count; ++k, ++records) {
+                fast.read_body_record(here());
+                full.read_body_record(here());
+                ASSERT_TRUE(same_record(fast.body(), full.body())) << "record " << records;
+            }
+        }
+        EXPECT_EQ(records, 40 * 250);
+        fast.close_snapshot(here());
+        full.close_snapshot(here());
+    }
+}
+
 // ---- failures ----------------------------------------------------------
 
 enum class operation { header, body };

@@ -67,8 +67,9 @@ void assign_real(const snapshot_reader::item_slot& item, double value)
 
 }  // namespace
 
-snapshot_reader::snapshot_reader()
-    : header_items_{{item_type::real, false, &header_.block_value},
+snapshot_reader::snapshot_reader(record_path path)
+    : fast_first_(path == record_path::fast_first),
+      header_items_{{item_type::real, false, &header_.block_value},
                     {item_type::integer, true, &header_.body_count}},
       body_items_{{item_type::integer, true, &body_.body_identifier},
                   {item_type::real, true, &body_.a},
@@ -237,14 +238,14 @@ void snapshot_reader::skip_header_line(call_site site)
 
 bool snapshot_reader::read_block_header(call_site site)
 {
-    if (read_record_fast(header_items_, 2, site))
+    if (fast_first_ && read_record_fast(header_items_, 2, site))
         return true;
     return read_record(header_items_, 2, site) == record_end::complete;
 }
 
 void snapshot_reader::read_body_record(call_site site)
 {
-    if (read_record_fast(body_items_, 7, site))
+    if (fast_first_ && read_record_fast(body_items_, 7, site))
         return;
     if (read_record(body_items_, 7, site) == record_end::end_of_file)
         fail(site, "End of file");

@@ -46,7 +46,11 @@ enum converted_real : unsigned {
 /// the end of data from `read_block_header`.
 class snapshot_reader {
 public:
-    snapshot_reader();
+    /// How records are read: the fast path for plain one-line records first,
+    /// or the full rules for every record (which the tests hold the fast path to).
+    enum class record_path { fast_first, full_rules_only };
+
+    explicit snapshot_reader(record_path path = record_path::fast_first);
     ~snapshot_reader();
     snapshot_reader(const snapshot_reader&) = delete;
     snapshot_reader& operator=(const snapshot_reader&) = delete;
@@ -99,6 +103,7 @@ private:
     [[noreturn]] void fail(call_site site, std::string_view reason);
     [[noreturn]] void fail_item(call_site site, const char* format, int item);
 
+    bool fast_first_;
     block_header header_;
     body_record body_;
     item_slot header_items_[2];
