@@ -50,10 +50,10 @@ inline bool is_eight_digits(std::uint64_t bytes)
 /// measures faster here than finding the run's length with word arithmetic:
 /// the loop's exit is predicted well, while the arithmetic lies on the path
 /// to the next value.
-template <bool convert>
+template <bool convert, bool long_runs = true>
 inline const char* take_digits(const char* p, std::uint64_t& digits)
 {
-    while (is_eight_digits(load_eight(p))) {
+    while (long_runs && is_eight_digits(load_eight(p))) {
         if constexpr (convert)
             digits = digits * 100000000 + eight_digits_value(load_eight(p));
         p += 8;
@@ -115,7 +115,9 @@ inline const char* scan_plain_real_as(const char* p, double* value)
     p += (*p == '-' || *p == '+');
     std::uint64_t digits = 0;
     const char* first = p;
-    p = take_digits<convert>(p, digits);
+    // Whole parts are short in both layouts the integration writes; only
+    // fractions run to 16 digits.
+    p = take_digits<convert, false>(p, digits);
     int digit_count = static_cast<int>(p - first);
     int fraction_count = 0;
     if (*p == '.') {
