@@ -41,6 +41,14 @@ bool same_bits(double x, double y)
            << expected.x4 << ", " << expected.x5 << ", " << expected.x6 << "}";
 }
 
+/// Opens `orbitas.sal` and passes its two header lines.
+void start_reading(snapshot_reader& reader)
+{
+    reader.open_snapshot(here());
+    reader.skip_header_line(here());
+    reader.skip_header_line(here());
+}
+
 class SnapshotReader : public ::testing::Test {
 protected:
     SnapshotReader() : cwd_(dir_.path()) {}
@@ -137,9 +145,7 @@ TEST_F(SnapshotReader, ReadsBodyRecordsByTheFreeFormatRules)
         SCOPED_TRACE(c.name);
         snapshot_reader reader;
         dir_.write("orbitas.sal", two_header_lines + c.records);
-        reader.open_snapshot(here());
-        reader.skip_header_line(here());
-        reader.skip_header_line(here());
+        start_reading(reader);
         for (std::size_t k = 0; k < c.expected.size(); ++k) {
             reader.read_body_record(here());
             EXPECT_TRUE(same_record(reader.body(), c.expected[k])) << "record " << k + 1;
@@ -181,9 +187,7 @@ TEST_F(SnapshotReader, ReadsBlockHeadersUntilTheEndOfData)
         SCOPED_TRACE(c.name);
         snapshot_reader reader;
         dir_.write("orbitas.sal", two_header_lines + c.records);
-        reader.open_snapshot(here(), convert_all_reals);
-        reader.skip_header_line(here());
-        reader.skip_header_line(here());
+        start_reading(reader);
         for (const block_header& expected : c.expected) {
             ASSERT_TRUE(reader.read_block_header(here()));
             EXPECT_TRUE(same_bits(reader.header().block_value, expected.block_value));
@@ -223,9 +227,7 @@ TEST_F(SnapshotReader, ReadsTheSameRecordsWhateverTheLayout)
     for (const std::string* text : {&plain, &spread}) {
         snapshot_reader reader;
         dir_.write("orbitas.sal", two_header_lines + *text);
-        reader.open_snapshot(here());
-        reader.skip_header_line(here());
-        reader.skip_header_line(here());
+        start_reading(reader);
         for (const body_record& record : expected) {
             reader.read_body_record(here());
             ASSERT_TRUE(same_record(reader.body(), record));
@@ -369,9 +371,7 @@ TEST_F(SnapshotReader, FastPathReadsExactlyAsTheFullRules)
         snapshot_reader fast;
         snapshot_reader full(snapshot_reader::record_path::full_rules_only);
         for (snapshot_reader* reader : {&fast, &full}) {
-            reader->open_snapshot(here());
-            reader->skip_header_line(here());
-            reader->skip_header_line(here());
+            start_reading(*reader);
         }
         int records = 0;
         for (;;) {
@@ -465,9 +465,7 @@ TEST_F(SnapshotReader, ReportsEachMalformedRecordWithItsReason)
         EXPECT_EXIT(
             {
                 snapshot_reader reader;
-                reader.open_snapshot(here());
-                reader.skip_header_line(here());
-                reader.skip_header_line(here());
+                start_reading(reader);
                 read_until_failure(reader, c.failing);
             },
             ::testing::ExitedWithCode(2),
@@ -481,9 +479,7 @@ TEST_F(SnapshotReader, ReportsTheEndOfTheFileAfterACountedHeader)
     dir_.write("orbitas.sal", std::string(two_header_lines) + "0.5 3");
     EXPECT_EXIT(
         {
-            reader_.open_snapshot(here());
-            reader_.skip_header_line(here());
-            reader_.skip_header_line(here());
+            start_reading(reader_);
             if (reader_.read_block_header(here()) && reader_.header().body_count == 3)
                 reader_.read_body_record(here());
         },
@@ -497,9 +493,7 @@ TEST_F(SnapshotReader, ReportsTheEndOfTheFileInTheHeaderLines)
         dir_.write("orbitas.sal", bytes);
         EXPECT_EXIT(
             {
-                reader_.open_snapshot(here());
-                reader_.skip_header_line(here());
-                reader_.skip_header_line(here());
+                start_reading(reader_);
                 std::exit(0);
             },
             ::testing::ExitedWithCode(2), "\nError: End of file\n$");

@@ -28,7 +28,7 @@ void run_grid_tool(const tool_config& config)
     // The reader holds the records; a null value in a record leaves the field
     // as the previous record of its kind set it, so the reals the axes read
     // are converted for every record, counted or not, and the others never.
-    static snapshot_reader reader;
+    snapshot_reader reader;
     reader.open_snapshot(here(), reals_used_by(config.axes));
     reader.skip_header_line(here());
     reader.skip_header_line(here());

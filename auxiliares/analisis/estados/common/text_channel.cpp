@@ -328,12 +328,6 @@ std::size_t read_channel(int number, char* into, std::size_t size, call_site sit
     }
 }
 
-channel_access access_of(int number)
-{
-    text_channel* channel = registry().find(number);
-    return channel != nullptr ? channel->access : channel_access::read_write;
-}
-
 channel_label label_of(int number)
 {
     text_channel* channel = registry().find(number);

@@ -42,9 +42,6 @@ void write_table_row(int channel, std::span<const double> centres, std::int64_t 
 /// write-only channel and on any error of the operating system.
 std::size_t read_channel(int channel, char* into, std::size_t size, call_site site);
 
-/// The access the opening of `channel` obtained; the channel must be attached.
-channel_access access_of(int channel);
-
 /// What a failure report shows of a channel: whether one of that number
 /// exists (attached or being opened) and its file name.
 struct channel_label {
