@@ -6,9 +6,12 @@
 #include "text_channel.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace estados {
 namespace {
@@ -49,6 +52,18 @@ inline const char* token_end(const char* p)
     return p;
 }
 
+/// A positioned read that reports nothing: an error reads as the end of the file.
+std::size_t read_at(int descriptor, char* into, std::size_t size, std::uint64_t offset)
+{
+    for (;;) {
+        const ssize_t got = ::pread(descriptor, into, size, static_cast<off_t>(offset));
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
 const char* type_name(snapshot_reader::item_type type)
 {
     return type == snapshot_reader::item_type::integer ? "INTEGER" : "REAL";
@@ -83,7 +98,8 @@ snapshot_reader::snapshot_reader(record_path path)
 
 snapshot_reader::~snapshot_reader() { std::free(buffer_); }
 
-void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
+/// No record read yet; only the reals in `converted_reals` are to be converted.
+void snapshot_reader::start_records(unsigned converted_reals)
 {
     header_ = {};
     body_ = {};
@@ -91,8 +107,27 @@ void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
     const unsigned body_bits[] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
     for (int k = 0; k < 6; ++k)
         body_items_[k + 1].converted = (converted_reals & body_bits[k]) != 0;
+}
+
+void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
+{
+    start_records(converted_reals);
 
     open_existing(snapshot_channel, snapshot_file_name, site);
+    stretch_descriptor_ = -1;
+    start_buffer(0);
+}
+
+void snapshot_reader::open_stretch(int descriptor, std::uint64_t offset, unsigned converted_reals)
+{
+    start_records(converted_reals);
+    stretch_descriptor_ = descriptor;
+    start_buffer(offset);
+}
+
+/// An empty buffer whose next read comes from `offset` of the file.
+void snapshot_reader::start_buffer(std::uint64_t offset)
+{
     if (buffer_ == nullptr) {
         capacity_ = initial_capacity;
         buffer_ = static_cast<char*>(std::malloc(capacity_ + padding));
@@ -101,6 +136,7 @@ void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
         // The digit scanner may look at bytes past the data: never uninitialised ones.
         std::memset(buffer_, '\n', capacity_ + padding);
     }
+    buffer_offset_ = offset;
     next_ = end_ = buffer_;
     *buffer_ = '\n';
     file_done_ = false;
@@ -124,6 +160,10 @@ bool snapshot_reader::fill(call_site site)
     if (file_done_)
         return false;
     const auto kept = static_cast<std::size_t>(end_ - next_);
+    if (kept == capacity_ && stretch_descriptor_ >= 0) {
+        file_done_ = true;  // a line this long is left to the channel's reader
+        return false;
+    }
     if (kept == capacity_) {
         // One value's text fills the whole buffer: it may be of any length.
         char* larger = static_cast<char*>(std::realloc(buffer_, 2 * capacity_ + padding));
@@ -135,10 +175,13 @@ bool snapshot_reader::fill(call_site site)
         buffer_ = larger;
         capacity_ *= 2;
     }
+    buffer_offset_ += static_cast<std::uint64_t>(next_ - buffer_);
     std::memmove(buffer_, next_, kept);
     next_ = buffer_;
     end_ = buffer_ + kept;
-    const std::size_t got = read_channel(snapshot_channel, buffer_ + kept, capacity_ - kept, site);
+    const std::size_t got = stretch_descriptor_ < 0
+                                ? read_channel(snapshot_channel, buffer_ + kept, capacity_ - kept, site)
+                                : read_at(stretch_descriptor_, buffer_ + kept, capacity_ - kept, offset() + kept);
     end_ += got;
     buffer_[kept + got] = '\n';
     if (got == 0)
@@ -249,6 +292,26 @@ void snapshot_reader::read_body_record(call_site site)
         return;
     if (read_record(body_items_, 7, site) == record_end::end_of_file)
         fail(site, "End of file");
+}
+
+bool snapshot_reader::read_plain_block_header() { return read_record_fast(header_items_, 2, here()); }
+
+bool snapshot_reader::read_plain_body_record() { return read_record_fast(body_items_, 7, here()); }
+
+void snapshot_reader::resume_from(const snapshot_reader& ahead, bool take_header, bool take_body, call_site site)
+{
+    if (take_header)
+        header_ = ahead.header_;
+    if (take_body)
+        body_ = ahead.body_;
+    const std::uint64_t target = ahead.offset();
+    const std::uint64_t buffered = static_cast<std::uint64_t>(end_ - buffer_);
+    if (target >= buffer_offset_ && target - buffer_offset_ <= buffered) {
+        next_ = buffer_ + (target - buffer_offset_);
+        return;
+    }
+    seek_channel(snapshot_channel, target, site);
+    start_buffer(target);
 }
 
 /// The common record: plain values separated by blanks, all on one line that
