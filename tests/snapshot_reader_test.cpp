@@ -42,9 +42,9 @@ bool same_bits(double x, double y)
 }
 
 /// Opens `orbitas.sal` and passes its two header lines.
-void start_reading(snapshot_reader& reader)
+void start_reading(snapshot_reader& reader, unsigned converted_reals = convert_all_reals)
 {
-    reader.open_snapshot(here());
+    reader.open_snapshot(here(), converted_reals);
     reader.skip_header_line(here());
     reader.skip_header_line(here());
 }
@@ -364,14 +364,18 @@ private:
 
 TEST_F(SnapshotReader, FastPathReadsExactlyAsTheFullRules)
 {
-    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
-        SCOPED_TRACE(seed);
+    // Every real, and the reals each tool reads: the fast path has a form for each set.
+    const unsigned conversions[] = {convert_all_reals, convert_a | convert_e | convert_i, convert_a | convert_i,
+                                    convert_a | convert_e};
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+        const unsigned converted_reals = conversions[seed % 4];
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << ", conversions " << converted_reals);
         random_snapshot snapshot(seed);
         dir_.write("orbitas.sal", snapshot.text(40, 250));
         snapshot_reader fast;
         snapshot_reader full(snapshot_reader::record_path::full_rules_only);
         for (snapshot_reader* reader : {&fast, &full}) {
-            start_reading(*reader);
+            start_reading(*reader, converted_reals);
         }
         int records = 0;
         for (;;) {

@@ -109,7 +109,7 @@ inline const char* scan_plain_integer(const char* p, std::int32_t& value)
 }
 
 template <bool convert>
-inline const char* scan_plain_real_as(const char* p, double* value)
+[[gnu::always_inline]] inline const char* scan_plain_real_as(const char* p, double* value)
 {
     const bool negative = *p == '-';
     p += (*p == '-' || *p == '+');

@@ -64,6 +64,46 @@ std::size_t read_at(int descriptor, char* into, std::size_t size, std::uint64_t 
     }
 }
 
+/// Passes the blanks and one plain value at `p`; false when the value is not
+/// plain, or the buffer's end cuts it, or no separator follows it.
+template <bool convert>
+[[gnu::always_inline]] inline bool take_plain_real(const char*& p, const char* end, double& value)
+{
+    while (is_blank(*p))
+        ++p;
+    const char* stop = scan_plain_real_as<convert>(p, &value);
+    if (stop == nullptr || stop == p || stop >= end || !is_separator(*stop))
+        return false;
+    p = stop;
+    return true;
+}
+
+/// The end of the plain body record at `p` with its line, or null; only the
+/// reals in `converted` are converted into `body`.
+template <unsigned converted>
+const char* scan_plain_body(const char* p, const char* end, body_record& body)
+{
+    while (is_blank(*p))
+        ++p;
+    const char* stop = scan_plain_integer(p, body.body_identifier);
+    if (stop == nullptr || stop == p || stop >= end || !is_separator(*stop))
+        return nullptr;
+    p = stop;
+    if (!take_plain_real<(converted & convert_a) != 0>(p, end, body.a) ||
+        !take_plain_real<(converted & convert_e) != 0>(p, end, body.e) ||
+        !take_plain_real<(converted & convert_i) != 0>(p, end, body.i) ||
+        !take_plain_real<(converted & convert_x4) != 0>(p, end, body.x4) ||
+        !take_plain_real<(converted & convert_x5) != 0>(p, end, body.x5) ||
+        !take_plain_real<(converted & convert_x6) != 0>(p, end, body.x6))
+        return nullptr;
+    if (*p == '\n')
+        return p + 1;
+    if (*p == '\r' && p[1] == '\n' && p + 1 < end)
+        return p + 2;
+    const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    return newline == nullptr ? nullptr : static_cast<const char*>(newline) + 1;
+}
+
 const char* type_name(snapshot_reader::item_type type)
 {
     return type == snapshot_reader::item_type::integer ? "INTEGER" : "REAL";
@@ -107,6 +147,7 @@ void snapshot_reader::start_records(unsigned converted_reals)
     const unsigned body_bits[] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
     for (int k = 0; k < 6; ++k)
         body_items_[k + 1].converted = (converted_reals & body_bits[k]) != 0;
+    body_conversions_ = converted_reals & ~unsigned{convert_block_value};
 }
 
 void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
@@ -288,7 +329,7 @@ bool snapshot_reader::read_block_header(call_site site)
 
 void snapshot_reader::read_body_record(call_site site)
 {
-    if (fast_first_ && read_record_fast(body_items_, 7, site))
+    if (fast_first_ && read_body_fast(site))
         return;
     if (read_record(body_items_, 7, site) == record_end::end_of_file)
         fail(site, "End of file");
@@ -296,7 +337,31 @@ void snapshot_reader::read_body_record(call_site site)
 
 bool snapshot_reader::read_plain_block_header() { return read_record_fast(header_items_, 2, here()); }
 
-bool snapshot_reader::read_plain_body_record() { return read_record_fast(body_items_, 7, here()); }
+bool snapshot_reader::read_plain_body_record() { return read_body_fast(here()); }
+
+template <unsigned converted>
+bool snapshot_reader::read_body_fast_as(call_site site)
+{
+    if (end_ - next_ < fast_path_margin && !file_done_)
+        fill(site);
+    body_record read = body_;
+    const char* stop = scan_plain_body<converted>(next_, end_, read);
+    if (stop == nullptr)
+        return false;
+    body_ = read;
+    next_ = stop;
+    return true;
+}
+
+bool snapshot_reader::read_body_fast(call_site site)
+{
+    switch (body_conversions_) {
+    case convert_a | convert_e | convert_i: return read_body_fast_as<convert_a | convert_e | convert_i>(site);
+    case convert_a | convert_i: return read_body_fast_as<convert_a | convert_i>(site);
+    case convert_a | convert_e: return read_body_fast_as<convert_a | convert_e>(site);
+    default: return read_record_fast(body_items_, 7, site);
+    }
+}
 
 void snapshot_reader::resume_from(const snapshot_reader& ahead, bool take_header, bool take_body, call_site site)
 {

@@ -102,6 +102,9 @@ private:
     };
 
     bool read_record_fast(const item_slot* items, int count, call_site site);
+    bool read_body_fast(call_site site);
+    template <unsigned converted>
+    bool read_body_fast_as(call_site site);
     record_end read_record(const item_slot* items, int count, call_site site);
     void read_value(std::string_view text, const item_slot* items, int& item, pending_repeat& repeat,
                     call_site site);
@@ -127,6 +130,7 @@ private:
     body_record body_;
     item_slot header_items_[2];
     item_slot body_items_[7];
+    unsigned body_conversions_ = 0;  // the body reals converted, as `converted_real` bits
 
     char* buffer_ = nullptr;
     std::size_t capacity_ = 0;
