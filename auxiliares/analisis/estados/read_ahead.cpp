@@ -182,8 +182,10 @@ std::int64_t read_ahead::take_over(snapshot_reader& reader, count_grid& ndat, st
 {
     while (next_ < stretches_.size() && reader.offset() >= stretches_[next_]->start()) {
         stretch& reached = *stretches_[next_++];
-        if (reader.offset() == reached.start() && reached.fits(remaining))
+        if (reader.offset() == reached.start() && reached.fits(remaining)) {
             remaining = reached.hand_over(reader, ndat, remaining, site);
+            ++taken_over_;
+        }
         reached.stop();
     }
     return remaining;

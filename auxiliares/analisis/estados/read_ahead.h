@@ -54,10 +54,14 @@ public:
     /// Stops the helpers still running and waits for them.
     void stop();
 
+    /// How many stretches were taken over so far.
+    std::size_t taken_over() const { return taken_over_; }
+
 private:
     class stretch;
     std::vector<std::unique_ptr<stretch>> stretches_;
     std::size_t next_ = 0;  // the first stretch not yet reached
+    std::size_t taken_over_ = 0;
 };
 
 }  // namespace estados

@@ -21,22 +21,8 @@ unsigned reals_used_by(std::span<const cell_axis* const> axes)
 
 }  // namespace
 
-void run_grid_tool(const tool_config& config, const reading_split& split)
+void count_states(snapshot_reader& reader, read_ahead& stretches, count_grid& ndat)
 {
-    for (std::string_view line : config.banner_lines)
-        write_text_line(stdout_channel, line, here());
-
-    count_grid ndat(config.axes);
-
-    // The reader holds the records; a null value in a record leaves the field
-    // as the previous record of its kind set it, so the reals the axes read
-    // are converted for every record, counted or not, and the others never.
-    const unsigned reals_used = reals_used_by(config.axes);
-    snapshot_reader reader;
-    reader.open_snapshot(here(), reals_used);
-    read_ahead stretches(split, config.axes, reals_used);
-    reader.skip_header_line(here());
-    reader.skip_header_line(here());
     std::int64_t remaining = 0;  // body records left in the current block
     for (;;) {
         if (reader.offset() >= stretches.next_start())
@@ -54,6 +40,25 @@ void run_grid_tool(const tool_config& config, const reading_split& split)
             ndat.add_state(body.a, body.e, body.i);
     }
     stretches.stop();
+}
+
+void run_grid_tool(const tool_config& config, const reading_split& split)
+{
+    for (std::string_view line : config.banner_lines)
+        write_text_line(stdout_channel, line, here());
+
+    count_grid ndat(config.axes);
+
+    // The reader holds the records; a null value in a record leaves the field
+    // as the previous record of its kind set it, so the reals the axes read
+    // are converted for every record, counted or not, and the others never.
+    const unsigned reals_used = reals_used_by(config.axes);
+    snapshot_reader reader;
+    reader.open_snapshot(here(), reals_used);
+    read_ahead stretches(split, config.axes, reals_used);
+    reader.skip_header_line(here());
+    reader.skip_header_line(here());
+    count_states(reader, stretches, ndat);
     reader.close_snapshot(here());
 
     create_new(table_channel, config.output_file_name, here());
