@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -15,8 +14,6 @@
 
 namespace estados {
 namespace {
-
-constexpr std::uint64_t no_offset = std::numeric_limits<std::uint64_t>::max();
 
 /// The first line start at or after `from`: `from` itself when the byte before
 /// it ends a line. `size` when there is none, or when the file cannot be read.
@@ -98,7 +95,8 @@ private:
 
     std::uint64_t start_;
     std::uint64_t limit_;  // the stretch ends at the first record boundary at or past it
-    snapshot_reader reader_;
+    // What the helper writes for every record lies apart from what the owner reads.
+    alignas(64) snapshot_reader reader_;
     count_grid ndat_;
     std::thread helper_;
     std::atomic<bool> cancelled_{false};
@@ -112,7 +110,8 @@ private:
 
 void read_ahead::stretch::read()
 {
-    while (reader_.offset() < limit_ && !cancelled_.load(std::memory_order_relaxed)) {
+    const std::uint64_t limit = limit_;
+    while (reader_.offset() < limit && !cancelled_.load(std::memory_order_relaxed)) {
         if (header_seen_ && remaining_ == 0) {
             if (!reader_.read_plain_block_header())
                 return;
@@ -168,14 +167,11 @@ read_ahead::read_ahead(const reading_split& split, std::span<const cell_axis* co
     } catch (const std::bad_alloc&) {
         // The stretches started so far are read ahead; the owner reads the rest.
     }
+    if (!stretches_.empty())
+        next_start_ = stretches_.front()->start();
 }
 
 read_ahead::~read_ahead() { stop(); }
-
-std::uint64_t read_ahead::next_start() const
-{
-    return next_ < stretches_.size() ? stretches_[next_]->start() : no_offset;
-}
 
 std::int64_t read_ahead::take_over(snapshot_reader& reader, count_grid& ndat, std::int64_t remaining,
                                    call_site site)
@@ -188,6 +184,7 @@ std::int64_t read_ahead::take_over(snapshot_reader& reader, count_grid& ndat, st
         }
         reached.stop();
     }
+    next_start_ = next_ < stretches_.size() ? stretches_[next_]->start() : no_offset;
     return remaining;
 }
 

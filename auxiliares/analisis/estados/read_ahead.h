@@ -5,6 +5,7 @@
 #include "snapshot_reader.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -42,7 +43,7 @@ public:
     read_ahead& operator=(const read_ahead&) = delete;
 
     /// Where the next stretch starts, or the largest offset when none is left.
-    std::uint64_t next_start() const;
+    std::uint64_t next_start() const { return next_start_; }
 
     /// For a `reader` that stands at or past `next_start()` on a record boundary
     /// with `remaining` body records left in its block (0 when a block header
@@ -60,7 +61,10 @@ public:
 private:
     class stretch;
     std::vector<std::unique_ptr<stretch>> stretches_;
+    static constexpr std::uint64_t no_offset = std::numeric_limits<std::uint64_t>::max();
+
     std::size_t next_ = 0;  // the first stretch not yet reached
+    std::uint64_t next_start_ = no_offset;
     std::size_t taken_over_ = 0;
 };
 

@@ -19,6 +19,10 @@ namespace {
 /// Bytes asked of the system per read.
 constexpr std::size_t initial_capacity = std::size_t{1} << 20;
 
+/// The same for a reader of a stretch: a quarter, so that one helper per
+/// processor adds little memory, and as fast.
+constexpr std::size_t stretch_capacity = std::size_t{1} << 18;
+
 /// Readable bytes after the sentinel: the digit scanner reads 8-byte words,
 /// which may reach 7 bytes past it.
 constexpr std::size_t padding = 16;
@@ -156,21 +160,22 @@ void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
 
     open_existing(snapshot_channel, snapshot_file_name, site);
     stretch_descriptor_ = -1;
-    start_buffer(0);
+    start_buffer(0, initial_capacity);
 }
 
 void snapshot_reader::open_stretch(int descriptor, std::uint64_t offset, unsigned converted_reals)
 {
     start_records(converted_reals);
     stretch_descriptor_ = descriptor;
-    start_buffer(offset);
+    start_buffer(offset, stretch_capacity);
 }
 
-/// An empty buffer whose next read comes from `offset` of the file.
-void snapshot_reader::start_buffer(std::uint64_t offset)
+/// An empty buffer whose next read comes from `offset` of the file; a new one
+/// holds `capacity` bytes.
+void snapshot_reader::start_buffer(std::uint64_t offset, std::size_t capacity)
 {
     if (buffer_ == nullptr) {
-        capacity_ = initial_capacity;
+        capacity_ = capacity;
         buffer_ = static_cast<char*>(std::malloc(capacity_ + padding));
         if (buffer_ == nullptr)
             report_system_failure("Memory allocation failed");
@@ -376,7 +381,7 @@ void snapshot_reader::resume_from(const snapshot_reader& ahead, bool take_header
         return;
     }
     seek_channel(snapshot_channel, target, site);
-    start_buffer(target);
+    start_buffer(target, capacity_);
 }
 
 /// The common record: plain values separated by blanks, all on one line that

@@ -123,7 +123,7 @@ private:
     [[noreturn]] void fail_item(call_site site, const char* format, int item);
 
     void start_records(unsigned converted_reals);
-    void start_buffer(std::uint64_t offset);
+    void start_buffer(std::uint64_t offset, std::size_t capacity);
 
     bool fast_first_;
     block_header header_;
