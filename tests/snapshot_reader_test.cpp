@@ -540,6 +540,128 @@ TEST_F(SnapshotReader, ReportsEachMalformedRecordWithItsReason)
     }
 }
 
+/// Short body record lines: unsigned decimals of up to 9 digits a side, mostly
+/// plain and within 64 bytes, with every form near them that the full rules
+/// read too: signs, exponents, long digit runs, tabs, lone CRs, commas,
+/// passed-over tails, CR LF, continuation lines.
+std::string short_lines_snapshot(std::uint64_t seed, int records)
+{
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15 + 3;
+    auto pick = [&state](unsigned n) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<unsigned>(state % n);
+    };
+    auto digits = [&](unsigned count) {
+        std::string text;
+        for (unsigned k = 0; k < count; ++k)
+            text += static_cast<char>('0' + pick(10));
+        return text;
+    };
+    auto real = [&] {
+        std::string text;
+        switch (pick(24)) {
+        case 0: text = "-"; break;
+        case 1: text = "+"; break;
+        default: break;
+        }
+        const unsigned whole = pick(12) == 0 ? pick(12) : pick(4);
+        const unsigned fraction = pick(12) == 0 ? pick(12) : pick(9);
+        text += digits(whole);
+        if (whole == 0 || fraction > 0 || pick(8) == 0)
+            text += "." + digits(fraction == 0 && whole == 0 ? 1 : fraction);
+        if (pick(30) == 0)
+            text += (pick(2) == 0 ? "e" : "D-") + digits(1 + pick(2));
+        return text;
+    };
+    auto separator = [&] {
+        const char* const rare[] = {"\t", "   ", " \r ", ", ", " \t "};
+        return std::string(pick(10) == 0 ? rare[pick(5)] : " ");
+    };
+    std::string text = std::string(two_header_lines) + "0.0 " + std::to_string(records) + "\n";
+    for (int k = 0; k < records; ++k) {
+        text += std::string(pick(8), ' ');
+        text += pick(20) == 0 ? digits(9 + pick(2) % 1) : std::to_string(pick(100'000'000));
+        const unsigned continued_after = pick(25) == 0 ? pick(6) : 6;
+        for (unsigned item = 0; item < 6; ++item) {
+            text += item == continued_after ? "\n " : separator();
+            text += real();
+        }
+        const char* const tails[] = {"", "", "", "", "  ", "  words 1.2.3", ", junk", " /", "\t9"};
+        text += tails[pick(9)];
+        text += pick(5) == 0 ? "\r\n" : "\n";
+    }
+    return text;
+}
+
+TEST_F(SnapshotReader, FastPathReadsShortLinesExactlyAsTheFullRules)
+{
+    const unsigned conversions[] = {convert_a | convert_e | convert_i, convert_a | convert_i, convert_a | convert_e};
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        const unsigned converted_reals = conversions[seed % 3];
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << ", conversions " << converted_reals);
+        constexpr int records = 20'000;
+        dir_.write("orbitas.sal", short_lines_snapshot(seed, records));
+        // One reader after the other: both read through the one snapshot channel.
+        struct record_read {
+            body_record body;
+            std::uint64_t offset;
+        };
+        auto read_all = [&](snapshot_reader::record_path path) {
+            snapshot_reader reader(path);
+            start_reading(reader, converted_reals);
+            EXPECT_TRUE(reader.read_block_header(here()));
+            std::vector<record_read> read;
+            for (int k = 0; k < records; ++k) {
+                reader.read_body_record(here());
+                read.push_back({reader.body(), reader.offset()});
+            }
+            EXPECT_FALSE(reader.read_block_header(here()));
+            reader.close_snapshot(here());
+            return read;
+        };
+        const std::vector<record_read> fast = read_all(snapshot_reader::record_path::fast_first);
+        const std::vector<record_read> full = read_all(snapshot_reader::record_path::full_rules_only);
+        for (int k = 0; k < records; ++k) {
+            ASSERT_TRUE(same_record(fast[k].body, full[k].body)) << "record " << k;
+            ASSERT_EQ(fast[k].offset, full[k].offset) << "record " << k;
+        }
+    }
+}
+
+TEST_F(SnapshotReader, FastPathLeavesMalformedShortLinesToTheFullRules)
+{
+    const failure_case cases[] = {
+        {"two points in a value read for its syntax only", "10 1.5 0.2 12.0 1.2.3 0 0\n", operation::body,
+         "Bad real number in item 5 of list input"},
+        {"a lone point", "10 1.5 . 12.0 0 0 0\n", operation::body, "Bad real number in item 3 of list input"},
+        {"a letter inside a value", "10 1.5 0.2 12.0 0 7x 0\n", operation::body,
+         "Bad real number in item 6 of list input"},
+        {"a point in the identifier", "10.5 1.5 0.2 12.0 0 0 0\n", operation::body,
+         "Bad integer for item 1 in list input"},
+        {"two points in the last value", "10 1.5 0.2 12.0 0 0 1..5\n", operation::body,
+         "Bad real number in item 7 of list input"},
+        {"a form feed in a blank run", "10 1.5 0.2\f 12.0 0 0 0\n", operation::body,
+         "Bad real number in item 3 of list input"},
+    };
+    // Records follow, so that the short-line path has the whole window to look at.
+    const std::string following = "20 1.5 0.2 12.0 4 5 6\n20 1.5 0.2 12.0 4 5 6\n20 1.5 0.2 12.0 4 5 6\n";
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_.write("orbitas.sal", two_header_lines + c.records + following);
+        EXPECT_EXIT(
+            {
+                snapshot_reader reader;
+                start_reading(reader, convert_a | convert_e | convert_i);
+                read_until_failure(reader, c.failing);
+            },
+            ::testing::ExitedWithCode(2),
+            "^At line [0-9]+ of file tests/snapshot_reader_test\\.cpp \\(unit = 1, file = 'orbitas\\.sal'\\)\n" +
+                literally(std::string("Error: ") + c.reason) + "\n$");
+    }
+}
+
 TEST_F(SnapshotReader, ReportsTheEndOfTheFileAfterACountedHeader)
 {
     dir_.write("orbitas.sal", std::string(two_header_lines) + "0.5 3");

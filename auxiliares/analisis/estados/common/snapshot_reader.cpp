@@ -1,6 +1,7 @@
 #include "snapshot_reader.h"
 
 #include "number_scanner.h"
+#include "plain_line.h"
 #include "plain_number.h"
 #include "process_end.h"
 #include "text_channel.h"
@@ -350,7 +351,9 @@ bool snapshot_reader::read_body_fast_as(call_site site)
     if (end_ - next_ < fast_path_margin && !file_done_)
         fill(site);
     body_record read = body_;
-    const char* stop = scan_plain_body<converted>(next_, end_, read);
+    const char* stop = scan_body_line<converted>(next_, end_, read);
+    if (stop == nullptr)
+        stop = scan_plain_body<converted>(next_, end_, read);
     if (stop == nullptr)
         return false;
     body_ = read;

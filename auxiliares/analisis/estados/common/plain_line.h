@@ -1,0 +1,187 @@
+#pragma once
+
+// The reader's fastest path, for the short layout: a body record whose line
+// fits in 64 bytes and holds unsigned plain decimals only, read from the
+// classes of its bytes at once. Scanning value after value makes each value's
+// start wait on the previous value's end; here the bounds of all seven values
+// come from one set of bit masks, and the values are converted independently.
+// Whatever it does not take (a longer line, a sign, an exponent, a comma, a
+// continuation line, anything malformed) it leaves to the value-by-value path,
+// which reads it by the full rules; what it takes, it reads exactly as they do.
+
+#include "plain_number.h"
+#include "snapshot_reader.h"
+
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace estados {
+
+namespace plain_line_detail {
+
+/// One bit per byte of a 64-byte window, the first byte in the lowest bit.
+struct window_classes {
+    std::uint64_t blanks = 0;  // blank, TAB, CR: a CR reads as a blank, or ends the line with the LF after it
+    std::uint64_t line_ends = 0;
+    std::uint64_t points = 0;
+    std::uint64_t plain = 0;  // digits, points, blanks and line ends: what a plain line is made of
+};
+
+#if defined(__SSE2__)
+
+constexpr bool reads_windows = true;
+
+inline window_classes classify_window(const char* p)
+{
+    window_classes classes;
+    for (unsigned part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+        const __m128i from_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from_zero, _mm_set1_epi8(9)), from_zero);
+        const __m128i blank = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))),
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+        const __m128i line_end = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+        const __m128i point = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'));
+        const __m128i plain = _mm_or_si128(_mm_or_si128(digit, blank), _mm_or_si128(line_end, point));
+        const unsigned shift = 16 * part;
+        auto bits = [shift](__m128i mask) {
+            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(mask))} << shift;
+        };
+        classes.blanks |= bits(blank);
+        classes.line_ends |= bits(line_end);
+        classes.points |= bits(point);
+        classes.plain |= bits(plain);
+    }
+    return classes;
+}
+
+#else
+
+constexpr bool reads_windows = false;
+
+inline window_classes classify_window(const char*) { return {}; }
+
+#endif
+
+/// The value of the `count` (0 to 8) digits at `p`; 8 readable bytes lie there.
+inline std::uint64_t digits_value(const char* p, int count)
+{
+    constexpr std::uint64_t zeros = 0x3030303030303030;
+    const std::uint64_t bytes = plain_number_detail::load_eight(p);
+    const unsigned width = 8 * static_cast<unsigned>(count);
+    // The digits move to the low end of the word, and '0's fill in before them.
+    const std::uint64_t moved = count == 0 ? zeros : (bytes << (64 - width)) | ((zeros >> (width - 1)) >> 1);
+    return plain_number_detail::eight_digits_value(moved);
+}
+
+constexpr std::uint64_t integer_powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+/// Where value `k` of the line lies: its first and last byte and its point, as single bits.
+struct value_bits {
+    std::uint64_t first[7];
+    std::uint64_t last[7];
+    std::uint64_t point[7];
+};
+
+/// The real of value `k`, already known to be digits with at most one point
+/// and at least one digit; false when it has more than 8 digits on a side of
+/// the point, which the value-by-value path then converts.
+inline bool convert_plain_real(const char* line, const value_bits& values, int k, double& into)
+{
+    const int first = std::countr_zero(values.first[k]);
+    const int last = std::countr_zero(values.last[k]);
+    const bool has_point = values.point[k] != 0;
+    const int point = has_point ? std::countr_zero(values.point[k]) : last + 1;
+    const int whole_count = point - first;
+    const int fraction_count = has_point ? last - point : 0;
+    if ((whole_count | fraction_count) > 8)
+        return false;
+    const std::uint64_t digits = digits_value(line + first, whole_count) * integer_powers_of_ten[fraction_count] +
+                                 digits_value(line + point + 1, fraction_count);
+    if (digits == 0) {
+        into = 0.0;
+        return true;
+    }
+    return plain_number_detail::convert_short(digits, -fraction_count, into);
+}
+
+/// The end of the plain body record on the line at `p`, past its line end, or
+/// null for a line it leaves to the value-by-value path. `end` is the end of
+/// the data, past which 16 bytes are readable. Only the reals in `converted`
+/// are converted into `body`.
+template <unsigned converted>
+inline const char* scan_body_line(const char* p, const char* end, body_record& body)
+{
+    if (!reads_windows || end - p < 64)
+        return nullptr;
+    const window_classes classes = classify_window(p);
+    // With no line end in the window, every bit counts as on the line and the
+    // test below turns the line down.
+    const std::uint64_t line = (classes.line_ends & (0 - classes.line_ends)) - 1;
+    const std::uint64_t filled = ~classes.blanks & line;
+    const std::uint64_t value_starts = filled & ~(filled << 1);
+    const std::uint64_t value_ends = filled & ~(filled >> 1);
+
+    value_bits values;
+    std::uint64_t starts = value_starts;
+    std::uint64_t ends = value_ends;
+    for (int k = 0; k < 7; ++k) {
+        values.first[k] = starts & (0 - starts);
+        values.last[k] = ends & (0 - ends);
+        starts ^= values.first[k];
+        ends ^= values.last[k];
+    }
+    if (classes.line_ends == 0 || values.first[6] == 0)
+        return nullptr;  // a longer line, a record continued on the next line, or no record
+
+    // Up to the seventh value only digits, points and blanks; what follows it
+    // on the line is passed over. No value is a lone point, none has two, and
+    // the identifier has none.
+    const std::uint64_t read = (values.last[6] << 1) - 1;
+    std::uint64_t refused = (read & ~classes.plain) | (value_starts & value_ends & classes.points & read);
+    for (int k = 0; k < 7; ++k) {
+        values.point[k] = classes.points & ((values.last[k] << 1) - values.first[k]);
+        refused |= k == 0 ? values.point[k] : values.point[k] & (values.point[k] - 1);
+    }
+    if (refused != 0)
+        return nullptr;
+
+    // Up to 8 digits: the identifier cannot overflow.
+    const int identifier_first = std::countr_zero(values.first[0]);
+    const int identifier_count = std::countr_zero(values.last[0]) + 1 - identifier_first;
+    if (identifier_count > 8)
+        return nullptr;
+    body_record read_values = body;
+    read_values.body_identifier = static_cast<std::int32_t>(digits_value(p + identifier_first, identifier_count));
+    if constexpr ((converted & convert_a) != 0)
+        if (!convert_plain_real(p, values, 1, read_values.a))
+            return nullptr;
+    if constexpr ((converted & convert_e) != 0)
+        if (!convert_plain_real(p, values, 2, read_values.e))
+            return nullptr;
+    if constexpr ((converted & convert_i) != 0)
+        if (!convert_plain_real(p, values, 3, read_values.i))
+            return nullptr;
+    if constexpr ((converted & convert_x4) != 0)
+        if (!convert_plain_real(p, values, 4, read_values.x4))
+            return nullptr;
+    if constexpr ((converted & convert_x5) != 0)
+        if (!convert_plain_real(p, values, 5, read_values.x5))
+            return nullptr;
+    if constexpr ((converted & convert_x6) != 0)
+        if (!convert_plain_real(p, values, 6, read_values.x6))
+            return nullptr;
+    body = read_values;
+    return p + std::countr_zero(classes.line_ends) + 1;
+}
+
+}  // namespace plain_line_detail
+
+using plain_line_detail::scan_body_line;
+
+}  // namespace estados
