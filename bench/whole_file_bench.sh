@@ -122,15 +122,13 @@ timed_run() {
     echo "$label $start $end $peak_kib" >>"$results_file"
 }
 
+# Round after round, each program once per round: a machine whose speed drifts
+# during the benchmark then weighs on every program alike.
 for ((run = 1; run <= runs; run++)); do
-    echo "wc -l run $run/$runs" >&2
+    echo "round $run/$runs" >&2
     timed_run "wc-l" "$scratch_root" wc -l -- "$data_file"
-done
-
-for tool in "${tools[@]}"; do
-    binary="$build_dir/auxiliares/analisis/estados/$tool"
-    for ((run = 1; run <= runs; run++)); do
-        echo "$tool run $run/$runs" >&2
+    for tool in "${tools[@]}"; do
+        binary="$build_dir/auxiliares/analisis/estados/$tool"
         work_dir=$(mktemp -d "$scratch_root/$tool.XXXXXX")
         ln -s -- "$data_file" "$work_dir/orbitas.sal"
         timed_run "$tool" "$work_dir" "$binary"

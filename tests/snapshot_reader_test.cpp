@@ -582,7 +582,9 @@ std::string short_lines_snapshot(std::uint64_t seed, int records)
     std::string text = std::string(two_header_lines) + "0.0 " + std::to_string(records) + "\n";
     for (int k = 0; k < records; ++k) {
         text += std::string(pick(8), ' ');
-        text += pick(20) == 0 ? digits(9 + pick(2) % 1) : std::to_string(pick(100'000'000));
+        const char* const identifier_signs[] = {"", "", "", "", "", "", "", "", "-", "+"};
+        text += identifier_signs[pick(10)];
+        text += pick(20) == 0 ? digits(9) : std::to_string(pick(100'000'000));
         const unsigned continued_after = pick(25) == 0 ? pick(6) : 6;
         for (unsigned item = 0; item < 6; ++item) {
             text += item == continued_after ? "\n " : separator();
@@ -644,6 +646,11 @@ TEST_F(SnapshotReader, FastPathLeavesMalformedShortLinesToTheFullRules)
          "Bad real number in item 7 of list input"},
         {"a form feed in a blank run", "10 1.5 0.2\f 12.0 0 0 0\n", operation::body,
          "Bad real number in item 3 of list input"},
+        {"two signs", "10 1.5 0.2 12.0 --1 0 0\n", operation::body, "Bad real number in item 5 of list input"},
+        {"a lone sign", "10 1.5 - 12.0 0 0 0\n", operation::body, "Bad real number in item 3 of list input"},
+        {"a sign and a point", "10 1.5 0.2 -. 0 0 0\n", operation::body, "Bad real number in item 4 of list input"},
+        {"a signed identifier with a point", "-10.0 1.5 0.2 12.0 0 0 0\n", operation::body,
+         "Bad integer for item 1 in list input"},
     };
     // Records follow, so that the short-line path has the whole window to look at.
     const std::string following = "20 1.5 0.2 12.0 4 5 6\n20 1.5 0.2 12.0 4 5 6\n20 1.5 0.2 12.0 4 5 6\n";

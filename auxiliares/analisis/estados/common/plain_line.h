@@ -1,11 +1,11 @@
 #pragma once
 
 // The reader's fastest path, for the short layout: a body record whose line
-// fits in 64 bytes and holds unsigned plain decimals only, read from the
+// fits in 64 bytes and holds plain decimals only, read from the
 // classes of its bytes at once. Scanning value after value makes each value's
 // start wait on the previous value's end; here the bounds of all seven values
 // come from one set of bit masks, and the values are converted independently.
-// Whatever it does not take (a longer line, a sign, an exponent, a comma, a
+// Whatever it does not take (a longer line, an exponent, a comma, a
 // continuation line, anything malformed) it leaves to the value-by-value path,
 // which reads it by the full rules; what it takes, it reads exactly as they do.
 
@@ -28,7 +28,9 @@ struct window_classes {
     std::uint64_t blanks = 0;  // blank, TAB, CR: a CR reads as a blank, or ends the line with the LF after it
     std::uint64_t line_ends = 0;
     std::uint64_t points = 0;
-    std::uint64_t plain = 0;  // digits, points, blanks and line ends: what a plain line is made of
+    std::uint64_t signs = 0;
+    std::uint64_t digits = 0;
+    std::uint64_t plain = 0;  // digits, points, signs, blanks and line ends: what a plain line is made of
 };
 
 #if defined(__SSE2__)
@@ -47,7 +49,10 @@ inline window_classes classify_window(const char* p)
             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
         const __m128i line_end = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
         const __m128i point = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'));
-        const __m128i plain = _mm_or_si128(_mm_or_si128(digit, blank), _mm_or_si128(line_end, point));
+        const __m128i sign =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
+        const __m128i plain =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(digit, blank), _mm_or_si128(line_end, point)), sign);
         const unsigned shift = 16 * part;
         auto bits = [shift](__m128i mask) {
             return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(mask))} << shift;
@@ -55,6 +60,8 @@ inline window_classes classify_window(const char* p)
         classes.blanks |= bits(blank);
         classes.line_ends |= bits(line_end);
         classes.points |= bits(point);
+        classes.signs |= bits(sign);
+        classes.digits |= bits(digit);
         classes.plain |= bits(plain);
     }
     return classes;
@@ -81,19 +88,22 @@ inline std::uint64_t digits_value(const char* p, int count)
 
 constexpr std::uint64_t integer_powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-/// Where value `k` of the line lies: its first and last byte and its point, as single bits.
+/// Where value `k` of the line lies: its first and last byte, its point and
+/// its sign, as single bits.
 struct value_bits {
     std::uint64_t first[7];
     std::uint64_t last[7];
     std::uint64_t point[7];
+    std::uint64_t sign[7];
 };
 
-/// The real of value `k`, already known to be digits with at most one point
-/// and at least one digit; false when it has more than 8 digits on a side of
-/// the point, which the value-by-value path then converts.
+/// The real of value `k`, already known to be digits with at most one point,
+/// at least one digit and perhaps a sign first; false when it has more than 8
+/// digits on a side of the point, which the value-by-value path then converts.
 inline bool convert_plain_real(const char* line, const value_bits& values, int k, double& into)
 {
-    const int first = std::countr_zero(values.first[k]);
+    const bool negative = values.sign[k] != 0 && line[std::countr_zero(values.sign[k])] == '-';
+    const int first = std::countr_zero(values.first[k]) + (values.sign[k] != 0);
     const int last = std::countr_zero(values.last[k]);
     const bool has_point = values.point[k] != 0;
     const int point = has_point ? std::countr_zero(values.point[k]) : last + 1;
@@ -103,11 +113,11 @@ inline bool convert_plain_real(const char* line, const value_bits& values, int k
         return false;
     const std::uint64_t digits = digits_value(line + first, whole_count) * integer_powers_of_ten[fraction_count] +
                                  digits_value(line + point + 1, fraction_count);
-    if (digits == 0) {
-        into = 0.0;
-        return true;
-    }
-    return plain_number_detail::convert_short(digits, -fraction_count, into);
+    double magnitude = 0.0;
+    if (digits != 0 && !plain_number_detail::convert_short(digits, -fraction_count, magnitude))
+        return false;
+    into = negative ? -magnitude : magnitude;
+    return true;
 }
 
 /// The end of the plain body record on the line at `p`, past its line end, or
@@ -139,25 +149,29 @@ inline const char* scan_body_line(const char* p, const char* end, body_record& b
     if (classes.line_ends == 0 || values.first[6] == 0)
         return nullptr;  // a longer line, a record continued on the next line, or no record
 
-    // Up to the seventh value only digits, points and blanks; what follows it
-    // on the line is passed over. No value is a lone point, none has two, and
-    // the identifier has none.
+    // Up to the seventh value only digits, points, signs and blanks; what
+    // follows it on the line is passed over. A sign only first in a value, a
+    // digit in every value, at most one point in a real and none in the identifier.
     const std::uint64_t read = (values.last[6] << 1) - 1;
-    std::uint64_t refused = (read & ~classes.plain) | (value_starts & value_ends & classes.points & read);
+    std::uint64_t refused = (read & ~classes.plain) | (read & classes.signs & ~value_starts);
     for (int k = 0; k < 7; ++k) {
-        values.point[k] = classes.points & ((values.last[k] << 1) - values.first[k]);
+        const std::uint64_t bits = (values.last[k] << 1) - values.first[k];
+        values.point[k] = classes.points & bits;
+        values.sign[k] = classes.signs & values.first[k];
         refused |= k == 0 ? values.point[k] : values.point[k] & (values.point[k] - 1);
+        refused |= (classes.digits & bits) == 0;
     }
     if (refused != 0)
         return nullptr;
 
     // Up to 8 digits: the identifier cannot overflow.
-    const int identifier_first = std::countr_zero(values.first[0]);
+    const int identifier_first = std::countr_zero(values.first[0]) + (values.sign[0] != 0);
     const int identifier_count = std::countr_zero(values.last[0]) + 1 - identifier_first;
     if (identifier_count > 8)
         return nullptr;
+    const auto identifier = static_cast<std::int32_t>(digits_value(p + identifier_first, identifier_count));
     body_record read_values = body;
-    read_values.body_identifier = static_cast<std::int32_t>(digits_value(p + identifier_first, identifier_count));
+    read_values.body_identifier = values.sign[0] != 0 && p[identifier_first - 1] == '-' ? -identifier : identifier;
     if constexpr ((converted & convert_a) != 0)
         if (!convert_plain_real(p, values, 1, read_values.a))
             return nullptr;
