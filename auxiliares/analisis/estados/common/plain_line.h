@@ -29,7 +29,6 @@ struct window_classes {
     std::uint64_t line_ends = 0;
     std::uint64_t points = 0;
     std::uint64_t signs = 0;
-    std::uint64_t digits = 0;
     std::uint64_t plain = 0;  // digits, points, signs, blanks and line ends: what a plain line is made of
 };
 
@@ -61,7 +60,6 @@ inline window_classes classify_window(const char* p)
         classes.line_ends |= bits(line_end);
         classes.points |= bits(point);
         classes.signs |= bits(sign);
-        classes.digits |= bits(digit);
         classes.plain |= bits(plain);
     }
     return classes;
@@ -88,25 +86,36 @@ inline std::uint64_t digits_value(const char* p, int count)
 
 constexpr std::uint64_t integer_powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-/// Where value `k` of the line lies: its first and last byte, its point and
-/// its sign, as single bits.
+/// The position of the lowest bit set; there is one.
+inline int lowest_bit(std::uint64_t bits)
+{
+#if defined(__GNUC__)
+    return __builtin_ctzll(bits);
+#else
+    return std::countr_zero(bits);
+#endif
+}
+
+/// Where the values of the line lie: the first and the last byte of each, as single bits.
 struct value_bits {
     std::uint64_t first[7];
     std::uint64_t last[7];
-    std::uint64_t point[7];
-    std::uint64_t sign[7];
 };
 
 /// The real of value `k`, already known to be digits with at most one point,
 /// at least one digit and perhaps a sign first; false when it has more than 8
 /// digits on a side of the point, which the value-by-value path then converts.
-inline bool convert_plain_real(const char* line, const value_bits& values, int k, double& into)
+inline bool convert_plain_real(const char* line, const window_classes& classes, const value_bits& values, int k,
+                               double& into)
 {
-    const bool negative = values.sign[k] != 0 && line[std::countr_zero(values.sign[k])] == '-';
-    const int first = std::countr_zero(values.first[k]) + (values.sign[k] != 0);
-    const int last = std::countr_zero(values.last[k]);
-    const bool has_point = values.point[k] != 0;
-    const int point = has_point ? std::countr_zero(values.point[k]) : last + 1;
+    const std::uint64_t point_bit = classes.points & ((values.last[k] << 1) - values.first[k]);
+    const bool has_sign = (classes.signs & values.first[k]) != 0;
+    const int first_byte = lowest_bit(values.first[k]);
+    const bool negative = has_sign && line[first_byte] == '-';
+    const int first = first_byte + has_sign;
+    const int last = lowest_bit(values.last[k]);
+    const bool has_point = point_bit != 0;
+    const int point = has_point ? lowest_bit(point_bit) : last + 1;
     const int whole_count = point - first;
     const int fraction_count = has_point ? last - point : 0;
     if ((whole_count | fraction_count) > 8)
@@ -150,48 +159,53 @@ inline const char* scan_body_line(const char* p, const char* end, body_record& b
         return nullptr;  // a longer line, a record continued on the next line, or no record
 
     // Up to the seventh value only digits, points, signs and blanks; what
-    // follows it on the line is passed over. A sign only first in a value, a
-    // digit in every value, at most one point in a real and none in the identifier.
+    // follows it on the line is passed over. Each value is checked at once,
+    // by whole masks: a sign only first, at most one point and none in the
+    // identifier, and a digit in each, which only the values ".", "-", "+",
+    // "-." and "+." lack once the rest holds.
     const std::uint64_t read = (values.last[6] << 1) - 1;
-    std::uint64_t refused = (read & ~classes.plain) | (read & classes.signs & ~value_starts);
-    for (int k = 0; k < 7; ++k) {
-        const std::uint64_t bits = (values.last[k] << 1) - values.first[k];
-        values.point[k] = classes.points & bits;
-        values.sign[k] = classes.signs & values.first[k];
-        refused |= k == 0 ? values.point[k] : values.point[k] & (values.point[k] - 1);
-        refused |= (classes.digits & bits) == 0;
-    }
+    const std::uint64_t value_bytes = filled & read;
+    const std::uint64_t points = classes.points & read;
+    const std::uint64_t signs = classes.signs & read;
+    // Adding a value's points to its bytes carries from its first point to its
+    // end, flipping every point on the way but a second one.
+    const std::uint64_t second_points = ((value_bytes ^ (value_bytes + points)) & points) ^ points;
+    const std::uint64_t refused = (read & ~classes.plain) | (signs & ~value_starts) | second_points |
+                                  (points & ((values.last[0] << 1) - values.first[0])) |
+                                  (value_starts & value_ends & (points | signs)) |
+                                  ((value_starts & signs) << 1 & value_ends & points);
     if (refused != 0)
         return nullptr;
 
     // Up to 8 digits: the identifier cannot overflow.
-    const int identifier_first = std::countr_zero(values.first[0]) + (values.sign[0] != 0);
-    const int identifier_count = std::countr_zero(values.last[0]) + 1 - identifier_first;
+    const bool identifier_signed = (signs & values.first[0]) != 0;
+    const int identifier_first = lowest_bit(values.first[0]) + identifier_signed;
+    const int identifier_count = lowest_bit(values.last[0]) + 1 - identifier_first;
     if (identifier_count > 8)
         return nullptr;
     const auto identifier = static_cast<std::int32_t>(digits_value(p + identifier_first, identifier_count));
     body_record read_values = body;
-    read_values.body_identifier = values.sign[0] != 0 && p[identifier_first - 1] == '-' ? -identifier : identifier;
+    read_values.body_identifier = identifier_signed && p[identifier_first - 1] == '-' ? -identifier : identifier;
     if constexpr ((converted & convert_a) != 0)
-        if (!convert_plain_real(p, values, 1, read_values.a))
+        if (!convert_plain_real(p, classes, values, 1, read_values.a))
             return nullptr;
     if constexpr ((converted & convert_e) != 0)
-        if (!convert_plain_real(p, values, 2, read_values.e))
+        if (!convert_plain_real(p, classes, values, 2, read_values.e))
             return nullptr;
     if constexpr ((converted & convert_i) != 0)
-        if (!convert_plain_real(p, values, 3, read_values.i))
+        if (!convert_plain_real(p, classes, values, 3, read_values.i))
             return nullptr;
     if constexpr ((converted & convert_x4) != 0)
-        if (!convert_plain_real(p, values, 4, read_values.x4))
+        if (!convert_plain_real(p, classes, values, 4, read_values.x4))
             return nullptr;
     if constexpr ((converted & convert_x5) != 0)
-        if (!convert_plain_real(p, values, 5, read_values.x5))
+        if (!convert_plain_real(p, classes, values, 5, read_values.x5))
             return nullptr;
     if constexpr ((converted & convert_x6) != 0)
-        if (!convert_plain_real(p, values, 6, read_values.x6))
+        if (!convert_plain_real(p, classes, values, 6, read_values.x6))
             return nullptr;
     body = read_values;
-    return p + std::countr_zero(classes.line_ends) + 1;
+    return p + lowest_bit(classes.line_ends) + 1;
 }
 
 }  // namespace plain_line_detail
