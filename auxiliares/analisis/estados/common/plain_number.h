@@ -5,6 +5,8 @@
 // rules in number_scanner.h do; what it does not accept, the caller hands to
 // them.
 
+#include "number_scanner.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -111,6 +113,7 @@ inline const char* scan_plain_integer(const char* p, std::int32_t& value)
 template <bool convert>
 [[gnu::always_inline]] inline const char* scan_plain_real_as(const char* p, double* value)
 {
+    const char* const text_first = p;
     const bool negative = *p == '-';
     p += (*p == '-' || *p == '+');
     std::uint64_t digits = 0;
@@ -144,8 +147,11 @@ template <bool convert>
     }
     if constexpr (convert) {
         double magnitude = 0.0;
-        if (digits != 0 && !convert_short(digits, exponent - fraction_count, magnitude))
-            return nullptr;
+        if (digits != 0 && !convert_short(digits, exponent - fraction_count, magnitude)) {
+            // Within a hair of a point halfway between two doubles: the general
+            // conversion decides, and the record stays on this path.
+            return scan_real(text_first, p, value) ? p : nullptr;
+        }
         *value = negative ? -magnitude : magnitude;
     }
     return p;
