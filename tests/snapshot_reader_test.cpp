@@ -1,3 +1,4 @@
+#include "number_scanner.h"
 #include "snapshot_reader.h"
 #include "text_channel.h"
 
@@ -8,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -293,6 +295,28 @@ TEST_F(SnapshotReader, StretchReaderReadsFromAnyRecordStartToTheEnd)
     EXPECT_EQ(stretch.offset(), file.text.size());
     EXPECT_FALSE(stretch.read_plain_body_record());
     EXPECT_FALSE(stretch.read_plain_block_header());
+}
+
+TEST_F(SnapshotReader, PlainPathTakesValuesNextToHalfwayPoints)
+{
+    // Decimals whose quick conversions cannot promise the rounding: a reader of
+    // a stretch, which takes plain records only, must still take their records.
+    const char* const reals[] = {"1.2800517405585220E+00", "9007199254740993", "1.2345678901234567E+02",
+                                 "0.30000000000000004", "4503599627370497.5"};
+    std::string records;
+    for (const char* real : reals)
+        records += std::string("  15 ") + real + " " + real + " " + real + " 1.0 2.0 3.0\n";
+    open_raw(two_header_lines + records);
+    snapshot_reader stretch;
+    stretch.open_stretch(file_of(snapshot_channel).descriptor, std::string(two_header_lines).size(),
+                         convert_a | convert_e | convert_i);
+    for (const char* real : reals) {
+        SCOPED_TRACE(real);
+        double expected = 0;
+        ASSERT_TRUE(scan_real(real, real + std::strlen(real), &expected));
+        ASSERT_TRUE(stretch.read_plain_body_record());
+        EXPECT_TRUE(same_record(stretch.body(), {15, expected, expected, expected, 0, 0, 0}));
+    }
 }
 
 TEST_F(SnapshotReader, ResumesWhereAReaderAheadStands)
