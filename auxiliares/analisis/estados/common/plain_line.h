@@ -118,13 +118,33 @@ inline bool convert_plain_real(const char* line, const window_classes& classes, 
     const int point = has_point ? lowest_bit(point_bit) : last + 1;
     const int whole_count = point - first;
     const int fraction_count = has_point ? last - point : 0;
-    if ((whole_count | fraction_count) > 8)
-        return false;
-    const std::uint64_t digits = digits_value(line + first, whole_count) * integer_powers_of_ten[fraction_count] +
-                                 digits_value(line + point + 1, fraction_count);
     double magnitude = 0.0;
-    if (digits != 0 && !plain_number_detail::convert_short(digits, -fraction_count, magnitude))
-        return false;
+    if (whole_count + fraction_count <= 8 && last >= 8) {
+        // The common value: its digits fit one word, read ending at the last
+        // digit, with the point taken out (the byte before the word moves in)
+        // and '0's in front.
+        constexpr std::uint64_t zeros = 0x3030303030303030;
+        std::uint64_t word = plain_number_detail::load_eight(line + last - 7);
+        if (has_point && fraction_count < 8) {
+            const unsigned point_shift = 8 * static_cast<unsigned>(7 - fraction_count);
+            const std::uint64_t below_point = (std::uint64_t{1} << point_shift) - 1;
+            const std::uint64_t above_point = (~std::uint64_t{0} << (point_shift + 7)) << 1;
+            word = (word & above_point) | ((word & below_point) << 8) |
+                   static_cast<unsigned char>(line[last - 8]);
+        }
+        const std::uint64_t kept = ~std::uint64_t{0} << (8 * static_cast<unsigned>(8 - whole_count - fraction_count));
+        const std::uint64_t digits = plain_number_detail::eight_digits_value((word & kept) | (zeros & ~kept));
+        // Fewer than 2^53 and a divisor of at most 10^8: both exact, so the
+        // quotient is the correctly rounded value.
+        magnitude = static_cast<double>(digits) / plain_number_detail::exact_powers_of_ten[fraction_count];
+    } else {
+        if ((whole_count | fraction_count) > 8)
+            return false;
+        const std::uint64_t digits = digits_value(line + first, whole_count) * integer_powers_of_ten[fraction_count] +
+                                     digits_value(line + point + 1, fraction_count);
+        if (digits != 0 && !plain_number_detail::convert_short(digits, -fraction_count, magnitude))
+            return false;
+    }
     into = negative ? -magnitude : magnitude;
     return true;
 }
@@ -184,27 +204,39 @@ inline const char* scan_body_line(const char* p, const char* end, body_record& b
     if (identifier_count > 8)
         return nullptr;
     const auto identifier = static_cast<std::int32_t>(digits_value(p + identifier_first, identifier_count));
-    body_record read_values = body;
-    read_values.body_identifier = identifier_signed && p[identifier_first - 1] == '-' ? -identifier : identifier;
+    // Converted into locals first: the record keeps its fields unless the whole line is taken.
+    double a = 0, e = 0, i = 0, x4 = 0, x5 = 0, x6 = 0;
     if constexpr ((converted & convert_a) != 0)
-        if (!convert_plain_real(p, classes, values, 1, read_values.a))
+        if (!convert_plain_real(p, classes, values, 1, a))
             return nullptr;
     if constexpr ((converted & convert_e) != 0)
-        if (!convert_plain_real(p, classes, values, 2, read_values.e))
+        if (!convert_plain_real(p, classes, values, 2, e))
             return nullptr;
     if constexpr ((converted & convert_i) != 0)
-        if (!convert_plain_real(p, classes, values, 3, read_values.i))
+        if (!convert_plain_real(p, classes, values, 3, i))
             return nullptr;
     if constexpr ((converted & convert_x4) != 0)
-        if (!convert_plain_real(p, classes, values, 4, read_values.x4))
+        if (!convert_plain_real(p, classes, values, 4, x4))
             return nullptr;
     if constexpr ((converted & convert_x5) != 0)
-        if (!convert_plain_real(p, classes, values, 5, read_values.x5))
+        if (!convert_plain_real(p, classes, values, 5, x5))
             return nullptr;
     if constexpr ((converted & convert_x6) != 0)
-        if (!convert_plain_real(p, classes, values, 6, read_values.x6))
+        if (!convert_plain_real(p, classes, values, 6, x6))
             return nullptr;
-    body = read_values;
+    body.body_identifier = identifier_signed && p[identifier_first - 1] == '-' ? -identifier : identifier;
+    if constexpr ((converted & convert_a) != 0)
+        body.a = a;
+    if constexpr ((converted & convert_e) != 0)
+        body.e = e;
+    if constexpr ((converted & convert_i) != 0)
+        body.i = i;
+    if constexpr ((converted & convert_x4) != 0)
+        body.x4 = x4;
+    if constexpr ((converted & convert_x5) != 0)
+        body.x5 = x5;
+    if constexpr ((converted & convert_x6) != 0)
+        body.x6 = x6;
     return p + lowest_bit(classes.line_ends) + 1;
 }
 

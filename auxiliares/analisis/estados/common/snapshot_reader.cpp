@@ -350,13 +350,15 @@ bool snapshot_reader::read_body_fast_as(call_site site)
 {
     if (end_ - next_ < fast_path_margin && !file_done_)
         fill(site);
-    body_record read = body_;
-    const char* stop = scan_body_line<converted>(next_, end_, read);
-    if (stop == nullptr)
+    const char* stop = scan_body_line<converted>(next_, end_, body_);
+    if (stop == nullptr) {
+        // This path assigns value by value: into a copy, kept only if the whole record is read.
+        body_record read = body_;
         stop = scan_plain_body<converted>(next_, end_, read);
-    if (stop == nullptr)
-        return false;
-    body_ = read;
+        if (stop == nullptr)
+            return false;
+        body_ = read;
+    }
     next_ = stop;
     return true;
 }
