@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace estados {
 namespace {
@@ -94,6 +96,70 @@ TEST(ReciprocalAxis, IndexesOneOverAInTheExtendedFormat)
         {"a = -inf is cell 0", -infinity, 0, 0, 0},
         {"e and i are not looked at", 20, nan, nan, 5},
     });
+}
+
+// The index arithmetic written out once more, straight in the extended format,
+// to hold the axes to it around every cell edge and at random.
+int reference_inclination_cell(double i)
+{
+    const long double s = static_cast<long double>(i) / 10.0L;
+    if (std::isnan(s) || s <= -1.0L)
+        return no_cell;
+    if (s >= 18.0L)
+        return s == 18.0L ? 17 : no_cell;
+    return static_cast<int>(s);
+}
+
+int reference_reciprocal_cell(double a)
+{
+    if (std::isnan(a))
+        return no_cell;
+    const long double s = 1.0L / static_cast<long double>(a) * 100.0L;
+    if (std::isinf(s) || s <= -1.0L)
+        return no_cell;
+    return s >= 21.0L ? 20 : static_cast<int>(s);
+}
+
+/// `centre` and the doubles up to 40 steps either side of it.
+std::vector<double> around(double centre)
+{
+    std::vector<double> values{centre};
+    double up = centre, down = centre;
+    for (int step = 0; step < 40; ++step) {
+        up = std::nextafter(up, infinity);
+        down = std::nextafter(down, -infinity);
+        values.push_back(up);
+        values.push_back(down);
+    }
+    return values;
+}
+
+TEST(CellAxes, IndexLikeTheExtendedArithmeticAtEveryEdge)
+{
+    std::vector<double> inclinations, semi_major_axes;
+    for (int k = -1; k <= 19; ++k) {
+        for (double i : around(10.0 * k))
+            inclinations.push_back(i);
+    }
+    for (int k = -1; k <= 22; ++k) {
+        if (k == 0)
+            continue;
+        for (double a : around(100.0 / k))
+            semi_major_axes.push_back(a);
+    }
+    std::uint64_t state = 12345;
+    auto unit = [&state] {
+        state = state * 6364136223846793005 + 1442695040888963407;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    for (int n = 0; n < 200'000; ++n) {
+        inclinations.push_back(200 * unit() - 10);
+        semi_major_axes.push_back((unit() < 0.05 ? -1 : 1) * std::pow(10.0, 6 * unit() - 1));
+    }
+    for (double i : inclinations)
+        ASSERT_EQ(inclination_axis.index_of(0, 0, i), reference_inclination_cell(i)) << "i = " << i;
+    for (double a : semi_major_axes)
+        ASSERT_EQ(reciprocal_axis.index_of(a, 0, 0), reference_reciprocal_cell(a)) << "a = " << a;
 }
 
 TEST(CellAxes, PrintTheirCentres)

@@ -3,7 +3,11 @@
 #include "extended_float.h"
 #include "snapshot_reader.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace estados {
 namespace {
@@ -34,12 +38,12 @@ int perihelion_index(double a, double e, double)
     return cell_of(s, perihelion_cells, true);
 }
 
-int inclination_index(double, double, double i)
+int exact_inclination_index(double i)
 {
     return cell_of(extended(i) / extended(10.0), inclination_cells, false);
 }
 
-int reciprocal_index(double a, double, double)
+int exact_reciprocal_index(double a)
 {
     if (std::isnan(a))
         return no_cell;
@@ -47,6 +51,90 @@ int reciprocal_index(double a, double, double)
     if (s.is_infinite())  // a = +0 or -0
         return no_cell;
     return cell_of(s, reciprocal_cells, true);
+}
+
+// Over the values most states take (0 <= i < 180, a > 0), the inclination and
+// reciprocal indexes are monotonic in their one variable, so the exact
+// arithmetic above has a last or first double for each cell. Those edges are
+// found once, by bisection over the doubles with the exact arithmetic itself;
+// then an index is a guess in double precision, off by at most one cell, set
+// right by comparing the value with the edges around the guess. No switch of
+// the rounding mode, no division in the extended format.
+
+double from_bits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+std::uint64_t to_bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+/// The first of the positive doubles from `low` to `high` (inclusive) for which
+/// `reached` holds; `reached` must be false then true along them, and true at `high`.
+template <typename predicate>
+double first_double_where(double low, double high, predicate reached)
+{
+    std::uint64_t below = to_bits(low);  // reached is false here, or it is the first
+    std::uint64_t at = to_bits(high);    // reached is true here
+    if (reached(low))
+        return low;
+    while (at - below > 1) {
+        const std::uint64_t middle = below + (at - below) / 2;
+        (reached(from_bits(middle)) ? at : below) = middle;
+    }
+    return from_bits(at);
+}
+
+/// first[k]: the least i >= 0 in cell k or above, for k = 0 to 17; first[18] is
+/// beyond every i below 180.
+struct inclination_edges {
+    double first[inclination_cells + 1];
+};
+
+const inclination_edges inclination_edge_table = [] {
+    inclination_edges edges{};
+    for (int k = 0; k < inclination_cells; ++k)
+        edges.first[k] = first_double_where(0.0, 180.0, [k](double i) { return exact_inclination_index(i) >= k; });
+    edges.first[inclination_cells] = std::numeric_limits<double>::infinity();
+    return edges;
+}();
+
+int inclination_index(double, double, double i)
+{
+    if (i >= 0.0 && i < 180.0) {
+        const int guess = std::min(static_cast<int>(i * 0.1), inclination_cells - 1);
+        const double* first = inclination_edge_table.first;
+        return guess - (i < first[guess]) + (i >= first[guess + 1]);
+    }
+    return exact_inclination_index(i);
+}
+
+/// last[k]: the greatest a > 0 in cell k or above, for k = 1 to 20 (the index
+/// falls as a grows); last[0] is +infinity.
+struct reciprocal_edges {
+    double last[reciprocal_cells];
+};
+
+const reciprocal_edges reciprocal_edge_table = [] {
+    reciprocal_edges edges{};
+    edges.last[0] = std::numeric_limits<double>::infinity();
+    const double least = std::numeric_limits<double>::denorm_min();
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (int k = 1; k < reciprocal_cells; ++k) {
+        // The first a in a cell below k, less one step.
+        const double below_k = first_double_where(least, infinity, [k](double a) { return exact_reciprocal_index(a) < k; });
+        edges.last[k] = std::nextafter(below_k, 0.0);
+    }
+    return edges;
+}();
+
+int reciprocal_index(double a, double, double)
+{
+    const double* last = reciprocal_edge_table.last;
+    if (a > last[1])
+        return 0;  // a above 100 AU, +infinity included: the first cell
+    if (a > last[reciprocal_cells - 1]) {
+        const int guess = std::clamp(static_cast<int>(100.0 / a), 1, reciprocal_cells - 2);
+        return guess - (a > last[guess]) + (a <= last[guess + 1]);
+    }
+    if (a > 0.0)
+        return reciprocal_cells - 1;  // 1/a of 0.20 per AU or more
+    return exact_reciprocal_index(a);
 }
 
 double perihelion_centre(int index) { return index / 10.0 + 0.05; }
