@@ -26,15 +26,27 @@ namespace plain_line_detail {
 /// One bit per byte of a 64-byte window, the first byte in the lowest bit.
 struct window_classes {
     std::uint64_t blanks = 0;  // blank, TAB, CR: a CR reads as a blank, or ends the line with the LF after it
-    std::uint64_t line_ends = 0;
     std::uint64_t points = 0;
     std::uint64_t signs = 0;
-    std::uint64_t plain = 0;  // digits, points, signs, blanks and line ends: what a plain line is made of
+    std::uint64_t plain = 0;  // digits, points, signs and blanks: what the values of a plain line are made of
 };
 
 #if defined(__SSE2__)
 
 constexpr bool reads_windows = true;
+
+/// The line ends of the window. Looked for first: a line too long for the
+/// window (the long layout's) is turned down before anything else is done.
+inline std::uint64_t window_line_ends(const char* p)
+{
+    std::uint64_t line_ends = 0;
+    for (unsigned part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+        const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+        line_ends |= std::uint64_t{bits} << (16 * part);
+    }
+    return line_ends;
+}
 
 inline window_classes classify_window(const char* p)
 {
@@ -46,18 +58,15 @@ inline window_classes classify_window(const char* p)
         const __m128i blank = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))),
             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
-        const __m128i line_end = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
         const __m128i point = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'));
         const __m128i sign =
             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
-        const __m128i plain =
-            _mm_or_si128(_mm_or_si128(_mm_or_si128(digit, blank), _mm_or_si128(line_end, point)), sign);
+        const __m128i plain = _mm_or_si128(_mm_or_si128(digit, blank), _mm_or_si128(point, sign));
         const unsigned shift = 16 * part;
         auto bits = [shift](__m128i mask) {
             return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(mask))} << shift;
         };
         classes.blanks |= bits(blank);
-        classes.line_ends |= bits(line_end);
         classes.points |= bits(point);
         classes.signs |= bits(sign);
         classes.plain |= bits(plain);
@@ -68,6 +77,8 @@ inline window_classes classify_window(const char* p)
 #else
 
 constexpr bool reads_windows = false;
+
+inline std::uint64_t window_line_ends(const char*) { return 0; }
 
 inline window_classes classify_window(const char*) { return {}; }
 
@@ -158,10 +169,11 @@ inline const char* scan_body_line(const char* p, const char* end, body_record& b
 {
     if (!reads_windows || end - p < 64)
         return nullptr;
+    const std::uint64_t line_ends = window_line_ends(p);
+    if (line_ends == 0)
+        return nullptr;
     const window_classes classes = classify_window(p);
-    // With no line end in the window, every bit counts as on the line and the
-    // test below turns the line down.
-    const std::uint64_t line = (classes.line_ends & (0 - classes.line_ends)) - 1;
+    const std::uint64_t line = (line_ends & (0 - line_ends)) - 1;
     const std::uint64_t filled = ~classes.blanks & line;
     const std::uint64_t value_starts = filled & ~(filled << 1);
     const std::uint64_t value_ends = filled & ~(filled >> 1);
@@ -175,7 +187,7 @@ inline const char* scan_body_line(const char* p, const char* end, body_record& b
         starts ^= values.first[k];
         ends ^= values.last[k];
     }
-    if (classes.line_ends == 0 || values.first[6] == 0)
+    if (values.first[6] == 0)
         return nullptr;  // a longer line, a record continued on the next line, or no record
 
     // Up to the seventh value only digits, points, signs and blanks; what
@@ -237,7 +249,7 @@ inline const char* scan_body_line(const char* p, const char* end, body_record& b
         body.x5 = x5;
     if constexpr ((converted & convert_x6) != 0)
         body.x6 = x6;
-    return p + lowest_bit(classes.line_ends) + 1;
+    return p + lowest_bit(line_ends) + 1;
 }
 
 }  // namespace plain_line_detail
