@@ -448,6 +448,54 @@ private:
     std::uint64_t state_;
 };
 
+/// Every record of `orbitas.sal` as one way of reading takes it, with the
+/// offset after it. One way after the other: all read through one channel.
+struct record_read {
+    bool header;
+    block_header block;
+    body_record body;
+    std::uint64_t offset;
+};
+
+std::vector<record_read> read_every_record(snapshot_reader::record_path path, unsigned converted_reals)
+{
+    snapshot_reader reader(path);
+    start_reading(reader, converted_reals);
+    std::vector<record_read> read;
+    while (reader.read_block_header(here())) {
+        read.push_back({true, reader.header(), {}, reader.offset()});
+        for (int k = 0; k < reader.header().body_count; ++k) {
+            reader.read_body_record(here());
+            read.push_back({false, {}, reader.body(), reader.offset()});
+        }
+    }
+    reader.close_snapshot(here());
+    return read;
+}
+
+/// The fast path, as built for this processor and for any of its family,
+/// reads every record as the full rules do.
+void expect_fast_paths_read_as_the_full_rules(unsigned converted_reals)
+{
+    using path = snapshot_reader::record_path;
+    const std::vector<record_read> full = read_every_record(path::full_rules_only, converted_reals);
+    for (path fast_path : {path::fast_first, path::fast_first_baseline}) {
+        SCOPED_TRACE(fast_path == path::fast_first ? "fast path" : "baseline fast path");
+        const std::vector<record_read> fast = read_every_record(fast_path, converted_reals);
+        ASSERT_EQ(fast.size(), full.size());
+        for (std::size_t k = 0; k < full.size(); ++k) {
+            ASSERT_EQ(fast[k].header, full[k].header) << "record " << k;
+            ASSERT_EQ(fast[k].offset, full[k].offset) << "record " << k;
+            if (full[k].header) {
+                ASSERT_TRUE(same_bits(fast[k].block.block_value, full[k].block.block_value)) << "record " << k;
+                ASSERT_EQ(fast[k].block.body_count, full[k].block.body_count) << "record " << k;
+            } else {
+                ASSERT_TRUE(same_record(fast[k].body, full[k].body)) << "record " << k;
+            }
+        }
+    }
+}
+
 TEST_F(SnapshotReader, FastPathReadsExactlyAsTheFullRules)
 {
     // Every real, and the reals each tool reads: the fast path has a form for each set.
@@ -456,30 +504,8 @@ TEST_F(SnapshotReader, FastPathReadsExactlyAsTheFullRules)
     for (std::uint64_t seed = 1; seed <= 8; ++seed) {
         const unsigned converted_reals = conversions[seed % 4];
         SCOPED_TRACE(::testing::Message() << "seed " << seed << ", conversions " << converted_reals);
-        random_snapshot snapshot(seed);
-        dir_.write("orbitas.sal", snapshot.text(40, 250));
-        snapshot_reader fast;
-        snapshot_reader full(snapshot_reader::record_path::full_rules_only);
-        for (snapshot_reader* reader : {&fast, &full}) {
-            start_reading(*reader, converted_reals);
-        }
-        int records = 0;
-        for (;;) {
-            const bool more = fast.read_block_header(here());
-            ASSERT_EQ(full.read_block_header(here()), more);
-            if (!more)
-                break;
-            ASSERT_TRUE(same_bits(fast.header().block_value, full.header().block_value));
-            ASSERT_EQ(fast.header().body_count, full.header().body_count);
-            for (int k = 0; k < fast.header().body_count; ++k, ++records) {
-                fast.read_body_record(here());
-                full.read_body_record(here());
-                ASSERT_TRUE(same_record(fast.body(), full.body())) << "record " << records;
-            }
-        }
-        EXPECT_EQ(records, 40 * 250);
-        fast.close_snapshot(here());
-        full.close_snapshot(here());
+        dir_.write("orbitas.sal", random_snapshot(seed).text(40, 250));
+        expect_fast_paths_read_as_the_full_rules(converted_reals);
     }
 }
 
@@ -627,32 +653,8 @@ TEST_F(SnapshotReader, FastPathReadsShortLinesExactlyAsTheFullRules)
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
         const unsigned converted_reals = conversions[seed % 3];
         SCOPED_TRACE(::testing::Message() << "seed " << seed << ", conversions " << converted_reals);
-        constexpr int records = 20'000;
-        dir_.write("orbitas.sal", short_lines_snapshot(seed, records));
-        // One reader after the other: both read through the one snapshot channel.
-        struct record_read {
-            body_record body;
-            std::uint64_t offset;
-        };
-        auto read_all = [&](snapshot_reader::record_path path) {
-            snapshot_reader reader(path);
-            start_reading(reader, converted_reals);
-            EXPECT_TRUE(reader.read_block_header(here()));
-            std::vector<record_read> read;
-            for (int k = 0; k < records; ++k) {
-                reader.read_body_record(here());
-                read.push_back({reader.body(), reader.offset()});
-            }
-            EXPECT_FALSE(reader.read_block_header(here()));
-            reader.close_snapshot(here());
-            return read;
-        };
-        const std::vector<record_read> fast = read_all(snapshot_reader::record_path::fast_first);
-        const std::vector<record_read> full = read_all(snapshot_reader::record_path::full_rules_only);
-        for (int k = 0; k < records; ++k) {
-            ASSERT_TRUE(same_record(fast[k].body, full[k].body)) << "record " << k;
-            ASSERT_EQ(fast[k].offset, full[k].offset) << "record " << k;
-        }
+        dir_.write("orbitas.sal", short_lines_snapshot(seed, 20'000));
+        expect_fast_paths_read_as_the_full_rules(converted_reals);
     }
 }
 

@@ -69,6 +69,18 @@ std::size_t read_at(int descriptor, char* into, std::size_t size, std::uint64_t 
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WIDE_INSTRUCTIONS [[gnu::target("popcnt,bmi,bmi2,avx2")]]
+const bool processor_has_wide_instructions = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("avx2");
+}();
+#else
+#define WIDE_INSTRUCTIONS
+const bool processor_has_wide_instructions = false;
+#endif
+
 /// Passes the blanks and one plain value at `p`; false when the value is not
 /// plain, or the buffer's end cuts it, or no separator follows it.
 template <bool convert>
@@ -128,7 +140,8 @@ void assign_real(const snapshot_reader::item_slot& item, double value)
 }  // namespace
 
 snapshot_reader::snapshot_reader(record_path path)
-    : fast_first_(path == record_path::fast_first),
+    : fast_first_(path != record_path::full_rules_only),
+      wide_instructions_(path == record_path::fast_first && processor_has_wide_instructions),
       header_items_{{item_type::real, false, &header_.block_value},
                     {item_type::integer, true, &header_.body_count}},
       body_items_{{item_type::integer, true, &body_.body_identifier},
@@ -153,6 +166,13 @@ void snapshot_reader::start_records(unsigned converted_reals)
     for (int k = 0; k < 6; ++k)
         body_items_[k + 1].converted = (converted_reals & body_bits[k]) != 0;
     body_conversions_ = converted_reals & ~unsigned{convert_block_value};
+    read_body_fast_for_ = &snapshot_reader::read_body_fast_any;
+    switch (body_conversions_) {
+    case convert_a | convert_e | convert_i: read_body_fast_for_ = plain_body_reading<convert_a | convert_e | convert_i>(); break;
+    case convert_a | convert_i: read_body_fast_for_ = plain_body_reading<convert_a | convert_i>(); break;
+    case convert_a | convert_e: read_body_fast_for_ = plain_body_reading<convert_a | convert_e>(); break;
+    default: break;
+    }
 }
 
 void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
@@ -346,7 +366,7 @@ bool snapshot_reader::read_plain_block_header() { return read_record_fast(header
 bool snapshot_reader::read_plain_body_record() { return read_body_fast(here()); }
 
 template <unsigned converted>
-bool snapshot_reader::read_body_fast_as(call_site site)
+[[gnu::always_inline]] inline bool snapshot_reader::read_body_fast_as(call_site site)
 {
     if (end_ - next_ < fast_path_margin && !file_done_)
         fill(site);
@@ -363,15 +383,32 @@ bool snapshot_reader::read_body_fast_as(call_site site)
     return true;
 }
 
-bool snapshot_reader::read_body_fast(call_site site)
+// One source, built twice: once for any processor of the family, once with
+// the bit-manipulation and vector instructions most of them have, which this
+// code's masks and shifts use well. Everything the record takes is built into
+// each, so that the whole path gets the instructions.
+template <unsigned converted>
+[[gnu::flatten]] bool snapshot_reader::read_body_fast_baseline(call_site site)
 {
-    switch (body_conversions_) {
-    case convert_a | convert_e | convert_i: return read_body_fast_as<convert_a | convert_e | convert_i>(site);
-    case convert_a | convert_i: return read_body_fast_as<convert_a | convert_i>(site);
-    case convert_a | convert_e: return read_body_fast_as<convert_a | convert_e>(site);
-    default: return read_record_fast(body_items_, 7, site);
-    }
+    return read_body_fast_as<converted>(site);
 }
+
+template <unsigned converted>
+[[gnu::flatten]] WIDE_INSTRUCTIONS bool snapshot_reader::read_body_fast_wide(call_site site)
+{
+    return read_body_fast_as<converted>(site);
+}
+
+template <unsigned converted>
+auto snapshot_reader::plain_body_reading() const -> bool (snapshot_reader::*)(call_site)
+{
+    return wide_instructions_ ? &snapshot_reader::read_body_fast_wide<converted>
+                              : &snapshot_reader::read_body_fast_baseline<converted>;
+}
+
+bool snapshot_reader::read_body_fast_any(call_site site) { return read_record_fast(body_items_, 7, site); }
+
+bool snapshot_reader::read_body_fast(call_site site) { return (this->*read_body_fast_for_)(site); }
 
 void snapshot_reader::resume_from(const snapshot_reader& ahead, bool take_header, bool take_body, call_site site)
 {

@@ -47,8 +47,10 @@ enum converted_real : unsigned {
 class snapshot_reader {
 public:
     /// How records are read: the fast path for plain one-line records first,
-    /// or the full rules for every record (which the tests hold the fast path to).
-    enum class record_path { fast_first, full_rules_only };
+    /// built for the instructions of this processor or for those of any
+    /// processor of its family, or the full rules for every record (which the
+    /// tests hold both fast paths to).
+    enum class record_path { fast_first, fast_first_baseline, full_rules_only };
 
     explicit snapshot_reader(record_path path = record_path::fast_first);
     ~snapshot_reader();
@@ -105,6 +107,13 @@ private:
     bool read_body_fast(call_site site);
     template <unsigned converted>
     bool read_body_fast_as(call_site site);
+    template <unsigned converted>
+    bool read_body_fast_baseline(call_site site);
+    template <unsigned converted>
+    bool read_body_fast_wide(call_site site);
+    bool read_body_fast_any(call_site site);
+    template <unsigned converted>
+    auto plain_body_reading() const -> bool (snapshot_reader::*)(call_site);
     record_end read_record(const item_slot* items, int count, call_site site);
     void read_value(std::string_view text, const item_slot* items, int& item, pending_repeat& repeat,
                     call_site site);
@@ -126,6 +135,8 @@ private:
     void start_buffer(std::uint64_t offset, std::size_t capacity);
 
     bool fast_first_;
+    bool wide_instructions_;  // the fast path built for this processor's instructions
+    bool (snapshot_reader::*read_body_fast_for_)(call_site) = nullptr;  // the fast path for the reals converted
     block_header header_;
     body_record body_;
     item_slot header_items_[2];
