@@ -1,13 +1,13 @@
 #pragma once
 
 // The reader's fastest path, for the short layout: a body record whose line
-// fits in 64 bytes and holds plain decimals only, read from the
-// classes of its bytes at once. Scanning value after value makes each value's
-// start wait on the previous value's end; here the bounds of all seven values
-// come from one set of bit masks, and the values are converted independently.
-// Whatever it does not take (a longer line, an exponent, a comma, a
-// continuation line, anything malformed) it leaves to the value-by-value path,
-// which reads it by the full rules; what it takes, it reads exactly as they do.
+// fits in 64 bytes and holds plain decimals only, read from the classes of its
+// bytes at once. Scanning value after value makes each value's start wait on
+// the previous value's end; here the bounds of all seven values come from one
+// set of bit masks, and the values are converted independently. Whatever it
+// does not take (a longer line, an exponent, a comma, a continuation line,
+// anything malformed) it leaves to the value-by-value path, and that to the
+// full rules; what it takes, it reads exactly as the full rules do.
 
 #include "plain_number.h"
 #include "snapshot_reader.h"
