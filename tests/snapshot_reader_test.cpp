@@ -1,6 +1,4 @@
-#include "number_scanner.h"
 #include "snapshot_reader.h"
-#include "text_channel.h"
 
 #include "support/regex_text.h"
 #include "support/scratch_dir.h"
@@ -9,7 +7,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -254,89 +251,6 @@ TEST_F(SnapshotReader, ReadsALineEndSplitByTheEdgeOfTheBuffer)
     EXPECT_EQ(reader_.header().body_count, 1);
     EXPECT_TRUE(same_record(read_bodies(1)[0], {10, 1.5, 0.2, 12.0, 0, 0, 0}));
     EXPECT_FALSE(reader_.read_block_header(here()));
-}
-
-/// Plain body records, each with values of its own, some megabytes of them.
-struct numbered_records {
-    std::string text;
-    std::vector<body_record> records;
-    std::vector<std::uint64_t> offsets;  // where each record starts in the file
-};
-
-numbered_records numbered_snapshot(int count)
-{
-    numbered_records out;
-    out.text = std::string(two_header_lines) + "0.0 " + std::to_string(count) + "\n";
-    for (int k = 0; k < count; ++k) {
-        const body_record record{10 + k, 1.0 + k / 8.0, (k % 1000) / 1000.0, (k % 180) + 0.5, 0.25, 0.5, 0.75};
-        out.offsets.push_back(out.text.size());
-        out.text += std::to_string(record.body_identifier) + " " + std::to_string(record.a) + " " +
-                    std::to_string(record.e) + " " + std::to_string(record.i) + " 0.25 0.5 0.75\n";
-        out.records.push_back(record);
-    }
-    return out;
-}
-
-TEST_F(SnapshotReader, StretchReaderReadsFromAnyRecordStartToTheEnd)
-{
-    const numbered_records file = numbered_snapshot(60'000);  // about 3 MB
-    open_raw(file.text);
-    const channel_file opened = file_of(snapshot_channel);
-    ASSERT_TRUE(opened.positioned_reads);
-    EXPECT_EQ(opened.size, file.text.size());
-    const std::size_t first = 5'000;
-    snapshot_reader stretch;
-    stretch.open_stretch(opened.descriptor, file.offsets[first], convert_all_reals);
-    for (std::size_t k = first; k < file.records.size(); ++k) {
-        ASSERT_EQ(stretch.offset(), file.offsets[k]);
-        ASSERT_TRUE(stretch.read_plain_body_record()) << "record " << k;
-        ASSERT_TRUE(same_record(stretch.body(), file.records[k])) << "record " << k;
-    }
-    EXPECT_EQ(stretch.offset(), file.text.size());
-    EXPECT_FALSE(stretch.read_plain_body_record());
-    EXPECT_FALSE(stretch.read_plain_block_header());
-}
-
-TEST_F(SnapshotReader, PlainPathTakesValuesNextToHalfwayPoints)
-{
-    // Decimals whose quick conversions cannot promise the rounding: a reader of
-    // a stretch, which takes plain records only, must still take their records.
-    const char* const reals[] = {"1.2800517405585220E+00", "9007199254740993", "1.2345678901234567E+02",
-                                 "0.30000000000000004", "4503599627370497.5"};
-    std::string records;
-    for (const char* real : reals)
-        records += std::string("  15 ") + real + " " + real + " " + real + " 1.0 2.0 3.0\n";
-    open_raw(two_header_lines + records);
-    snapshot_reader stretch;
-    stretch.open_stretch(file_of(snapshot_channel).descriptor, std::string(two_header_lines).size(),
-                         convert_a | convert_e | convert_i);
-    for (const char* real : reals) {
-        SCOPED_TRACE(real);
-        double expected = 0;
-        ASSERT_TRUE(scan_real(real, real + std::strlen(real), &expected));
-        ASSERT_TRUE(stretch.read_plain_body_record());
-        EXPECT_TRUE(same_record(stretch.body(), {15, expected, expected, expected, 0, 0, 0}));
-    }
-}
-
-TEST_F(SnapshotReader, ResumesWhereAReaderAheadStands)
-{
-    const numbered_records file = numbered_snapshot(60'000);
-    open_records(file.text.substr(std::string(two_header_lines).size()));
-    ASSERT_TRUE(reader_.read_block_header(here()));
-    read_bodies(10);
-    const int descriptor = file_of(snapshot_channel).descriptor;
-    // Far ahead, beyond the buffer, then a little ahead, within it.
-    for (std::size_t ahead_at : {40'000u, 40'020u}) {
-        snapshot_reader ahead;
-        ahead.open_stretch(descriptor, file.offsets[ahead_at], convert_all_reals);
-        for (int k = 0; k < 3; ++k)
-            ASSERT_TRUE(ahead.read_plain_body_record());
-        reader_.resume_from(ahead, false, true, here());
-        EXPECT_EQ(reader_.offset(), file.offsets[ahead_at + 3]);
-        EXPECT_TRUE(same_record(reader_.body(), file.records[ahead_at + 2]));
-        EXPECT_TRUE(same_record(read_bodies(1)[0], file.records[ahead_at + 3]));
-    }
 }
 
 TEST_F(SnapshotReader, ReadsAValueLongerThanTheBuffer)

@@ -30,13 +30,6 @@ public:
         ++counters_[cell];
     }
 
-    /// Adds the counters of a grid over the same axes.
-    void add_counts(const count_grid& other)
-    {
-        for (std::size_t cell = 0; cell < counters_.size(); ++cell)
-            counters_[cell] += other.counters_[cell];
-    }
-
     std::size_t cell_total() const { return counters_.size(); }
     std::int64_t counter(std::size_t cell) const { return counters_[cell]; }
 

@@ -7,22 +7,15 @@
 #include "text_channel.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace estados {
 namespace {
 
 /// Bytes asked of the system per read.
 constexpr std::size_t initial_capacity = std::size_t{1} << 20;
-
-/// The same for a reader of a stretch: a quarter, so that one helper per
-/// processor adds little memory, and as fast.
-constexpr std::size_t stretch_capacity = std::size_t{1} << 18;
 
 /// Readable bytes after the sentinel: the digit scanner reads 8-byte words,
 /// which may reach 7 bytes past it.
@@ -55,18 +48,6 @@ inline const char* token_end(const char* p)
     while (!is_separator(*p))
         ++p;
     return p;
-}
-
-/// A positioned read that reports nothing: an error reads as the end of the file.
-std::size_t read_at(int descriptor, char* into, std::size_t size, std::uint64_t offset)
-{
-    for (;;) {
-        const ssize_t got = ::pread(descriptor, into, size, static_cast<off_t>(offset));
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno != EINTR)
-            return 0;
-    }
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -180,30 +161,21 @@ void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
     start_records(converted_reals);
 
     open_existing(snapshot_channel, snapshot_file_name, site);
-    stretch_descriptor_ = -1;
-    start_buffer(0, initial_capacity);
+    start_buffer();
 }
 
-void snapshot_reader::open_stretch(int descriptor, std::uint64_t offset, unsigned converted_reals)
-{
-    start_records(converted_reals);
-    stretch_descriptor_ = descriptor;
-    start_buffer(offset, stretch_capacity);
-}
-
-/// An empty buffer whose next read comes from `offset` of the file; a new one
-/// holds `capacity` bytes.
-void snapshot_reader::start_buffer(std::uint64_t offset, std::size_t capacity)
+/// An empty buffer whose next read comes from the start of the file.
+void snapshot_reader::start_buffer()
 {
     if (buffer_ == nullptr) {
-        capacity_ = capacity;
+        capacity_ = initial_capacity;
         buffer_ = static_cast<char*>(std::malloc(capacity_ + padding));
         if (buffer_ == nullptr)
             report_system_failure("Memory allocation failed");
         // The digit scanner may look at bytes past the data: never uninitialised ones.
         std::memset(buffer_, '\n', capacity_ + padding);
     }
-    buffer_offset_ = offset;
+    buffer_offset_ = 0;
     next_ = end_ = buffer_;
     *buffer_ = '\n';
     file_done_ = false;
@@ -227,10 +199,6 @@ bool snapshot_reader::fill(call_site site)
     if (file_done_)
         return false;
     const auto kept = static_cast<std::size_t>(end_ - next_);
-    if (kept == capacity_ && stretch_descriptor_ >= 0) {
-        file_done_ = true;  // a line this long is left to the channel's reader
-        return false;
-    }
     if (kept == capacity_) {
         // One value's text fills the whole buffer: it may be of any length.
         char* larger = static_cast<char*>(std::realloc(buffer_, 2 * capacity_ + padding));
@@ -246,9 +214,7 @@ bool snapshot_reader::fill(call_site site)
     std::memmove(buffer_, next_, kept);
     next_ = buffer_;
     end_ = buffer_ + kept;
-    const std::size_t got = stretch_descriptor_ < 0
-                                ? read_channel(snapshot_channel, buffer_ + kept, capacity_ - kept, site)
-                                : read_at(stretch_descriptor_, buffer_ + kept, capacity_ - kept, offset() + kept);
+    const std::size_t got = read_channel(snapshot_channel, buffer_ + kept, capacity_ - kept, site);
     end_ += got;
     buffer_[kept + got] = '\n';
     if (got == 0)
@@ -361,10 +327,6 @@ void snapshot_reader::read_body_record(call_site site)
         fail(site, "End of file");
 }
 
-bool snapshot_reader::read_plain_block_header() { return read_record_fast(header_items_, 2, here()); }
-
-bool snapshot_reader::read_plain_body_record() { return read_body_fast(here()); }
-
 template <unsigned converted>
 [[gnu::always_inline]] inline bool snapshot_reader::read_body_fast_as(call_site site)
 {
@@ -409,22 +371,6 @@ auto snapshot_reader::plain_body_reading() const -> bool (snapshot_reader::*)(ca
 bool snapshot_reader::read_body_fast_any(call_site site) { return read_record_fast(body_items_, 7, site); }
 
 bool snapshot_reader::read_body_fast(call_site site) { return (this->*read_body_fast_for_)(site); }
-
-void snapshot_reader::resume_from(const snapshot_reader& ahead, bool take_header, bool take_body, call_site site)
-{
-    if (take_header)
-        header_ = ahead.header_;
-    if (take_body)
-        body_ = ahead.body_;
-    const std::uint64_t target = ahead.offset();
-    const std::uint64_t buffered = static_cast<std::uint64_t>(end_ - buffer_);
-    if (target >= buffer_offset_ && target - buffer_offset_ <= buffered) {
-        next_ = buffer_ + (target - buffer_offset_);
-        return;
-    }
-    seek_channel(snapshot_channel, target, site);
-    start_buffer(target, capacity_);
-}
 
 /// The common record: plain values separated by blanks, all on one line that
 /// lies whole in the buffer. Anything else (a comma, a slash, a repeat count,

@@ -70,19 +70,6 @@ public:
     /// Where the next record starts, in bytes from the start of the file.
     std::uint64_t offset() const { return buffer_offset_ + static_cast<std::uint64_t>(next_ - buffer_); }
 
-    /// Reads the file open on `descriptor` from `offset` on by positioned reads,
-    /// for a thread that reads ahead of the one that owns the snapshot channel.
-    /// Such a reader takes plain one-line records only and reports nothing: a
-    /// failing read is an end of its data.
-    void open_stretch(int descriptor, std::uint64_t offset, unsigned converted_reals);
-    /// The next record when it is a plain record on one line, or false with nothing read.
-    bool read_plain_block_header();
-    bool read_plain_body_record();
-
-    /// Carries on from where `ahead`, a reader of the same file, stands, taking
-    /// its held header and body record as told.
-    void resume_from(const snapshot_reader& ahead, bool take_header, bool take_body, call_site site);
-
     enum class item_type : unsigned char { integer, real };
     struct item_slot {
         item_type type;
@@ -132,7 +119,7 @@ private:
     [[noreturn]] void fail_item(call_site site, const char* format, int item);
 
     void start_records(unsigned converted_reals);
-    void start_buffer(std::uint64_t offset, std::size_t capacity);
+    void start_buffer();
 
     bool fast_first_;
     bool wide_instructions_;  // the fast path built for this processor's instructions
@@ -146,8 +133,6 @@ private:
     char* buffer_ = nullptr;
     std::size_t capacity_ = 0;
     std::uint64_t buffer_offset_ = 0;  // where in the file the buffer's first byte lies
-    int stretch_descriptor_ = -1;      // positioned reads from here, or the channel's reads
-
     const char* next_ = nullptr;  // first unread byte
     const char* end_ = nullptr;   // end of the bytes read; a '\n' sentinel stands there
     bool file_done_ = false;      // the file has no more bytes to give

@@ -328,24 +328,6 @@ std::size_t read_channel(int number, char* into, std::size_t size, call_site sit
     }
 }
 
-channel_file file_of(int number)
-{
-    const text_channel* channel = registry().find(number);
-    if (channel == nullptr || !channel->attached || channel->access == channel_access::write_only)
-        return {};
-    struct stat status;
-    if (::fstat(channel->fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return {};
-    return {true, channel->fd, static_cast<std::uint64_t>(status.st_size)};
-}
-
-void seek_channel(int number, std::uint64_t offset, call_site site)
-{
-    text_channel& channel = attached_channel(number, site);
-    if (::lseek(channel.fd, static_cast<off_t>(offset), SEEK_SET) < 0)
-        report_failure(site, number, os_error_text(errno));
-}
-
 channel_label label_of(int number)
 {
     text_channel* channel = registry().find(number);

@@ -42,21 +42,6 @@ void write_table_row(int channel, std::span<const double> centres, std::int64_t 
 /// write-only channel and on any error of the operating system.
 std::size_t read_channel(int channel, char* into, std::size_t size, call_site site);
 
-/// The file behind a channel, for threads that read it beside the channel's
-/// owner with positioned reads (which leave the channel's position alone).
-/// `size` holds for a regular file only; `positioned_reads` is false for anything
-/// else (a pipe, a terminal), for a channel that cannot read, and when no
-/// channel of that number is attached.
-struct channel_file {
-    bool positioned_reads = false;
-    int descriptor = -1;
-    std::uint64_t size = 0;
-};
-channel_file file_of(int channel);
-
-/// Moves the read position of a channel on a regular file to `offset` bytes from its start.
-void seek_channel(int channel, std::uint64_t offset, call_site site);
-
 /// What a failure report shows of a channel: whether one of that number
 /// exists (attached or being opened) and its file name.
 struct channel_label {
