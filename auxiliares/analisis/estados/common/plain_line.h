@@ -18,6 +18,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ESTADOS_AVX2_WINDOWS 1
+#endif
 
 namespace estados {
 
@@ -83,6 +87,68 @@ inline std::uint64_t window_line_ends(const char*) { return 0; }
 inline window_classes classify_window(const char*) { return {}; }
 
 #endif
+
+#if defined(ESTADOS_AVX2_WINDOWS)
+
+// The same two steps 32 bytes at a time, for builds of the path that may use
+// AVX2 (the caller has made sure the processor has it).
+
+[[gnu::target("avx2")]] inline std::uint64_t window_line_ends_avx2(const char* p)
+{
+    const __m256i line_end = _mm256_set1_epi8('\n');
+    const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), line_end)));
+    const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), line_end)));
+    return low | std::uint64_t{high} << 32;
+}
+
+[[gnu::target("avx2")]] inline window_classes classify_window_avx2(const char* p)
+{
+    window_classes classes;
+    for (unsigned part = 0; part < 2; ++part) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
+        const __m256i from_zero = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+        const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(from_zero, _mm256_set1_epi8(9)), from_zero);
+        const __m256i blank = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')),
+                                                              _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\t'))),
+                                              _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
+        const __m256i point = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'));
+        const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')),
+                                             _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')));
+        const __m256i plain = _mm256_or_si256(_mm256_or_si256(digit, blank), _mm256_or_si256(point, sign));
+        // (A lambda here would not be built for AVX2.)
+        const unsigned shift = 32 * part;
+        classes.blanks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(blank))} << shift;
+        classes.points |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(point))} << shift;
+        classes.signs |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(sign))} << shift;
+        classes.plain |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(plain))} << shift;
+    }
+    return classes;
+}
+
+#endif
+
+/// The line ends and byte classes of the window at `p`, 16 or 32 bytes at a time.
+template <bool wide>
+inline std::uint64_t line_ends_of(const char* p)
+{
+#if defined(ESTADOS_AVX2_WINDOWS)
+    if constexpr (wide)
+        return window_line_ends_avx2(p);
+#endif
+    return window_line_ends(p);
+}
+
+template <bool wide>
+inline window_classes classes_of(const char* p)
+{
+#if defined(ESTADOS_AVX2_WINDOWS)
+    if constexpr (wide)
+        return classify_window_avx2(p);
+#endif
+    return classify_window(p);
+}
 
 /// The value of the `count` (0 to 8) digits at `p`; 8 readable bytes lie there.
 inline std::uint64_t digits_value(const char* p, int count)
@@ -163,16 +229,17 @@ inline bool convert_plain_real(const char* line, const window_classes& classes, 
 /// The end of the plain body record on the line at `p`, past its line end, or
 /// null for a line it leaves to the value-by-value path. `end` is the end of
 /// the data, past which 16 bytes are readable. Only the reals in `converted`
-/// are converted into `body`.
-template <unsigned converted>
+/// are converted into `body`. With `wide`, the window is read with AVX2, which
+/// the processor must have.
+template <unsigned converted, bool wide = false>
 inline const char* scan_body_line(const char* p, const char* end, body_record& body)
 {
     if (!reads_windows || end - p < 64)
         return nullptr;
-    const std::uint64_t line_ends = window_line_ends(p);
+    const std::uint64_t line_ends = line_ends_of<wide>(p);
     if (line_ends == 0)
         return nullptr;
-    const window_classes classes = classify_window(p);
+    const window_classes classes = classes_of<wide>(p);
     const std::uint64_t line = (line_ends & (0 - line_ends)) - 1;
     const std::uint64_t filled = ~classes.blanks & line;
     const std::uint64_t value_starts = filled & ~(filled << 1);

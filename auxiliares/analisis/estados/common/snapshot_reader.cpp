@@ -52,6 +52,7 @@ inline const char* token_end(const char* p)
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define WIDE_INSTRUCTIONS [[gnu::target("popcnt,bmi,bmi2,avx2")]]
+constexpr bool wide_windows = true;  // the short-line path classifies its window 32 bytes at a time
 const bool processor_has_wide_instructions = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
@@ -59,6 +60,7 @@ const bool processor_has_wide_instructions = [] {
 }();
 #else
 #define WIDE_INSTRUCTIONS
+constexpr bool wide_windows = false;
 const bool processor_has_wide_instructions = false;
 #endif
 
@@ -327,12 +329,12 @@ void snapshot_reader::read_body_record(call_site site)
         fail(site, "End of file");
 }
 
-template <unsigned converted>
+template <unsigned converted, bool wide>
 [[gnu::always_inline]] inline bool snapshot_reader::read_body_fast_as(call_site site)
 {
     if (end_ - next_ < fast_path_margin && !file_done_)
         fill(site);
-    const char* stop = scan_body_line<converted>(next_, end_, body_);
+    const char* stop = scan_body_line<converted, wide>(next_, end_, body_);
     if (stop == nullptr) {
         // This path assigns value by value: into a copy, kept only if the whole record is read.
         body_record read = body_;
@@ -352,13 +354,13 @@ template <unsigned converted>
 template <unsigned converted>
 [[gnu::flatten]] bool snapshot_reader::read_body_fast_baseline(call_site site)
 {
-    return read_body_fast_as<converted>(site);
+    return read_body_fast_as<converted, false>(site);
 }
 
 template <unsigned converted>
 [[gnu::flatten]] WIDE_INSTRUCTIONS bool snapshot_reader::read_body_fast_wide(call_site site)
 {
-    return read_body_fast_as<converted>(site);
+    return read_body_fast_as<converted, wide_windows>(site);
 }
 
 template <unsigned converted>

@@ -92,7 +92,7 @@ private:
 
     bool read_record_fast(const item_slot* items, int count, call_site site);
     bool read_body_fast(call_site site);
-    template <unsigned converted>
+    template <unsigned converted, bool wide>
     bool read_body_fast_as(call_site site);
     template <unsigned converted>
     bool read_body_fast_baseline(call_site site);
