@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace estados {
 namespace {
 
@@ -105,9 +109,9 @@ int inclination_index(double, double, double i)
 }
 
 /// last[k]: the greatest a > 0 in cell k or above, for k = 1 to 20 (the index
-/// falls as a grows); last[0] is +infinity.
+/// falls as a grows); last[0] is +infinity and last[21] is 0, beyond every a > 0.
 struct reciprocal_edges {
-    double last[reciprocal_cells];
+    double last[reciprocal_cells + 1];
 };
 
 const reciprocal_edges reciprocal_edge_table = [] {
@@ -120,21 +124,32 @@ const reciprocal_edges reciprocal_edge_table = [] {
         const double below_k = first_double_where(least, infinity, [k](double a) { return exact_reciprocal_index(a) < k; });
         edges.last[k] = std::nextafter(below_k, 0.0);
     }
+    edges.last[reciprocal_cells] = 0.0;
     return edges;
 }();
 
+/// 100/a to within a few parts in ten thousand, for a > 0, at most 20.5: the
+/// processor's single-precision reciprocal estimate where there is one, which
+/// costs a fraction of a division.
+inline float rough_hundred_over(double a)
+{
+#if defined(__SSE__)
+    const float reciprocal = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(static_cast<float>(a))));
+#else
+    const float reciprocal = 1.0f / static_cast<float>(a);
+#endif
+    return std::min(100.0f * reciprocal, 20.5f);  // an infinite estimate (a below the floats) is 20.5 too
+}
+
 int reciprocal_index(double a, double, double)
 {
+    if (!(a > 0.0))
+        return exact_reciprocal_index(a);  // zero, negative or NaN
+    // The guess is the cell or a neighbour; the edges around it settle which,
+    // with no branch on the value: far out the clamps and edges do it.
     const double* last = reciprocal_edge_table.last;
-    if (a > last[1])
-        return 0;  // a above 100 AU, +infinity included: the first cell
-    if (a > last[reciprocal_cells - 1]) {
-        const int guess = std::clamp(static_cast<int>(100.0 / a), 1, reciprocal_cells - 2);
-        return guess - (a > last[guess]) + (a <= last[guess + 1]);
-    }
-    if (a > 0.0)
-        return reciprocal_cells - 1;  // 1/a of 0.20 per AU or more
-    return exact_reciprocal_index(a);
+    const int guess = static_cast<int>(rough_hundred_over(a));
+    return guess - (a > last[guess]) + (a <= last[guess + 1]);
 }
 
 double perihelion_centre(int index) { return index / 10.0 + 0.05; }
