@@ -14,6 +14,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -284,38 +285,20 @@ inline const char* scan_body_line(const char* p, const char* end, body_record& b
         return nullptr;
     const auto identifier = static_cast<std::int32_t>(digits_value(p + identifier_first, identifier_count));
     // Converted into locals first: the record keeps its fields unless the whole line is taken.
-    double a = 0, e = 0, i = 0, x4 = 0, x5 = 0, x6 = 0;
-    if constexpr ((converted & convert_a) != 0)
-        if (!convert_plain_real(p, classes, values, 1, a))
-            return nullptr;
-    if constexpr ((converted & convert_e) != 0)
-        if (!convert_plain_real(p, classes, values, 2, e))
-            return nullptr;
-    if constexpr ((converted & convert_i) != 0)
-        if (!convert_plain_real(p, classes, values, 3, i))
-            return nullptr;
-    if constexpr ((converted & convert_x4) != 0)
-        if (!convert_plain_real(p, classes, values, 4, x4))
-            return nullptr;
-    if constexpr ((converted & convert_x5) != 0)
-        if (!convert_plain_real(p, classes, values, 5, x5))
-            return nullptr;
-    if constexpr ((converted & convert_x6) != 0)
-        if (!convert_plain_real(p, classes, values, 6, x6))
-            return nullptr;
+    constexpr unsigned real_bits[6] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
+    double reals[6] = {};
+    const bool all_converted = [&]<int... k>(std::integer_sequence<int, k...>) {
+        return (((converted & real_bits[k]) == 0 || convert_plain_real(p, classes, values, k + 1, reals[k])) && ...);
+    }(std::make_integer_sequence<int, 6>{});
+    if (!all_converted)
+        return nullptr;
     body.body_identifier = identifier_signed && p[identifier_first - 1] == '-' ? -identifier : identifier;
-    if constexpr ((converted & convert_a) != 0)
-        body.a = a;
-    if constexpr ((converted & convert_e) != 0)
-        body.e = e;
-    if constexpr ((converted & convert_i) != 0)
-        body.i = i;
-    if constexpr ((converted & convert_x4) != 0)
-        body.x4 = x4;
-    if constexpr ((converted & convert_x5) != 0)
-        body.x5 = x5;
-    if constexpr ((converted & convert_x6) != 0)
-        body.x6 = x6;
+    double body_record::*const fields[6] = {&body_record::a,  &body_record::e,  &body_record::i,
+                                            &body_record::x4, &body_record::x5, &body_record::x6};
+    // The reals not converted keep the values they had.
+    [&]<int... k>(std::integer_sequence<int, k...>) {
+        ((body.*fields[k] = (converted & real_bits[k]) != 0 ? reals[k] : body.*fields[k]), ...);
+    }(std::make_integer_sequence<int, 6>{});
     return p + lowest_bit(line_ends) + 1;
 }
 
