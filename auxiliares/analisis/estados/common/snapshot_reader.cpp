@@ -50,6 +50,25 @@ inline const char* token_end(const char* p)
     return p;
 }
 
+/// Whether a plain value scanned from `start` stopped where a value may end:
+/// not cut by the buffer's end, and followed by a separator.
+inline bool ends_plain_value(const char* stop, const char* start, const char* end)
+{
+    return stop != nullptr && stop != start && stop < end && is_separator(*stop);
+}
+
+/// Past the line end after a record's last value: whatever follows that value
+/// on its line is passed over. Null when the line does not end within the buffer.
+inline const char* past_rest_of_line(const char* p, const char* end)
+{
+    if (*p == '\n')
+        return p + 1;
+    if (*p == '\r' && p[1] == '\n' && p + 1 < end)
+        return p + 2;
+    const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    return newline == nullptr ? nullptr : static_cast<const char*>(newline) + 1;
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define WIDE_INSTRUCTIONS [[gnu::target("popcnt,bmi,bmi2,avx2")]]
 constexpr bool wide_windows = true;  // the short-line path classifies its window 32 bytes at a time
@@ -72,7 +91,7 @@ template <bool convert>
     while (is_blank(*p))
         ++p;
     const char* stop = scan_plain_real_as<convert>(p, &value);
-    if (stop == nullptr || stop == p || stop >= end || !is_separator(*stop))
+    if (!ends_plain_value(stop, p, end))
         return false;
     p = stop;
     return true;
@@ -86,7 +105,7 @@ const char* scan_plain_body(const char* p, const char* end, body_record& body)
     while (is_blank(*p))
         ++p;
     const char* stop = scan_plain_integer(p, body.body_identifier);
-    if (stop == nullptr || stop == p || stop >= end || !is_separator(*stop))
+    if (!ends_plain_value(stop, p, end))
         return nullptr;
     p = stop;
     if (!take_plain_real<(converted & convert_a) != 0>(p, end, body.a) ||
@@ -96,12 +115,7 @@ const char* scan_plain_body(const char* p, const char* end, body_record& body)
         !take_plain_real<(converted & convert_x5) != 0>(p, end, body.x5) ||
         !take_plain_real<(converted & convert_x6) != 0>(p, end, body.x6))
         return nullptr;
-    if (*p == '\n')
-        return p + 1;
-    if (*p == '\r' && p[1] == '\n' && p + 1 < end)
-        return p + 2;
-    const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    return newline == nullptr ? nullptr : static_cast<const char*>(newline) + 1;
+    return past_rest_of_line(p, end);
 }
 
 const char* type_name(snapshot_reader::item_type type)
@@ -139,8 +153,7 @@ snapshot_reader::snapshot_reader(record_path path)
 
 snapshot_reader::~snapshot_reader() { std::free(buffer_); }
 
-/// No record read yet; only the reals in `converted_reals` are to be converted.
-void snapshot_reader::start_records(unsigned converted_reals)
+void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
 {
     header_ = {};
     body_ = {};
@@ -148,27 +161,15 @@ void snapshot_reader::start_records(unsigned converted_reals)
     const unsigned body_bits[] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
     for (int k = 0; k < 6; ++k)
         body_items_[k + 1].converted = (converted_reals & body_bits[k]) != 0;
-    body_conversions_ = converted_reals & ~unsigned{convert_block_value};
     read_body_fast_for_ = &snapshot_reader::read_body_fast_any;
-    switch (body_conversions_) {
+    switch (converted_reals & ~unsigned{convert_block_value}) {
     case convert_a | convert_e | convert_i: read_body_fast_for_ = plain_body_reading<convert_a | convert_e | convert_i>(); break;
     case convert_a | convert_i: read_body_fast_for_ = plain_body_reading<convert_a | convert_i>(); break;
     case convert_a | convert_e: read_body_fast_for_ = plain_body_reading<convert_a | convert_e>(); break;
     default: break;
     }
-}
-
-void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
-{
-    start_records(converted_reals);
 
     open_existing(snapshot_channel, snapshot_file_name, site);
-    start_buffer();
-}
-
-/// An empty buffer whose next read comes from the start of the file.
-void snapshot_reader::start_buffer()
-{
     if (buffer_ == nullptr) {
         capacity_ = initial_capacity;
         buffer_ = static_cast<char*>(std::malloc(capacity_ + padding));
@@ -323,7 +324,7 @@ bool snapshot_reader::read_block_header(call_site site)
 
 void snapshot_reader::read_body_record(call_site site)
 {
-    if (fast_first_ && read_body_fast(site))
+    if (fast_first_ && (this->*read_body_fast_for_)(site))
         return;
     if (read_record(body_items_, 7, site) == record_end::end_of_file)
         fail(site, "End of file");
@@ -372,8 +373,6 @@ auto snapshot_reader::plain_body_reading() const -> bool (snapshot_reader::*)(ca
 
 bool snapshot_reader::read_body_fast_any(call_site site) { return read_record_fast(body_items_, 7, site); }
 
-bool snapshot_reader::read_body_fast(call_site site) { return (this->*read_body_fast_for_)(site); }
-
 /// The common record: plain values separated by blanks, all on one line that
 /// lies whole in the buffer. Anything else (a comma, a slash, a repeat count,
 /// a continuation line, a malformed value) is left to `read_record`, which then
@@ -395,21 +394,13 @@ bool snapshot_reader::read_record_fast(const item_slot* items, int count, call_s
                                                 : scan_plain_real_as<false>(p, nullptr);
         // A value that the buffer's end cuts, or that a comma, slash or line
         // end follows before the last item, needs the full rules.
-        if (stop == nullptr || stop == p || stop >= end_ || !is_separator(*stop))
+        if (!ends_plain_value(stop, p, end_))
             return false;
         p = stop;
     }
-    // Whatever follows the last value on its line is passed over.
-    if (*p == '\n') {
-        ++p;
-    } else if (*p == '\r' && p[1] == '\n' && p + 1 < end_) {
-        p += 2;
-    } else {
-        const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
-        if (newline == nullptr)
-            return false;
-        p = static_cast<const char*>(newline) + 1;
-    }
+    p = past_rest_of_line(p, end_);
+    if (p == nullptr)
+        return false;
     for (int k = 0; k < count; ++k) {
         if (items[k].type == item_type::integer)
             assign_integer(items[k], integers[k]);

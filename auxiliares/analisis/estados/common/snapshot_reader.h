@@ -91,7 +91,6 @@ private:
     };
 
     bool read_record_fast(const item_slot* items, int count, call_site site);
-    bool read_body_fast(call_site site);
     template <unsigned converted, bool wide>
     bool read_body_fast_as(call_site site);
     template <unsigned converted>
@@ -118,9 +117,6 @@ private:
     [[noreturn]] void fail(call_site site, std::string_view reason);
     [[noreturn]] void fail_item(call_site site, const char* format, int item);
 
-    void start_records(unsigned converted_reals);
-    void start_buffer();
-
     bool fast_first_;
     bool wide_instructions_;  // the fast path built for this processor's instructions
     bool (snapshot_reader::*read_body_fast_for_)(call_site) = nullptr;  // the fast path for the reals converted
@@ -128,7 +124,6 @@ private:
     body_record body_;
     item_slot header_items_[2];
     item_slot body_items_[7];
-    unsigned body_conversions_ = 0;  // the body reals converted, as `converted_real` bits
 
     char* buffer_ = nullptr;
     std::size_t capacity_ = 0;
