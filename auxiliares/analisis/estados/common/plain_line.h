@@ -94,9 +94,40 @@ inline window_classes classify_window(const char*) { return {}; }
 // The same two steps 32 bytes at a time, for builds of the path that may use
 // AVX2 (the caller has made sure the processor has it).
 
+/// The constants of the window's classes and of the digit gathering, each
+/// repeated over 32 bytes. Defined out of sight of the compiler, so that it
+/// takes them from memory instead of building each in a register, three
+/// instructions per record.
+struct window_bytes {
+    alignas(32) unsigned char line_end[32];
+    alignas(32) unsigned char zero[32];
+    alignas(32) unsigned char nine[32];
+    alignas(32) unsigned char blank[32];
+    alignas(32) unsigned char tab[32];
+    alignas(32) unsigned char carriage_return[32];
+    alignas(32) unsigned char point[32];
+    alignas(32) unsigned char minus[32];
+    alignas(32) unsigned char plus[32];
+    alignas(32) unsigned char tens_and_units[32];        // the 16-bit weights 10 and 1 of two digits
+    alignas(32) unsigned char hundreds_and_units[32];    // the 32-bit weights 100 and 1 of two pairs
+    alignas(32) unsigned char ten_thousands_and_units[32];  // the 32-bit weights 10000 and 1 of two fours
+};
+
+extern const window_bytes window_byte_table;
+
+[[gnu::target("avx2")]] inline __m256i repeated(const unsigned char (&bytes)[32])
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+}
+
+[[gnu::target("avx2")]] inline __m128i repeated_half(const unsigned char (&bytes)[32])
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
 [[gnu::target("avx2")]] inline std::uint64_t window_line_ends_avx2(const char* p)
 {
-    const __m256i line_end = _mm256_set1_epi8('\n');
+    const __m256i line_end = repeated(window_byte_table.line_end);
     const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(
         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), line_end)));
     const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(
@@ -106,17 +137,18 @@ inline window_classes classify_window(const char*) { return {}; }
 
 [[gnu::target("avx2")]] inline window_classes classify_window_avx2(const char* p)
 {
+    const window_bytes& is = window_byte_table;
     window_classes classes;
     for (unsigned part = 0; part < 2; ++part) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
-        const __m256i from_zero = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
-        const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(from_zero, _mm256_set1_epi8(9)), from_zero);
-        const __m256i blank = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')),
-                                                              _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\t'))),
-                                              _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
-        const __m256i point = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'));
-        const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')),
-                                             _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')));
+        const __m256i from_zero = _mm256_sub_epi8(bytes, repeated(is.zero));
+        const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(from_zero, repeated(is.nine)), from_zero);
+        const __m256i blank = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, repeated(is.blank)),
+                                                              _mm256_cmpeq_epi8(bytes, repeated(is.tab))),
+                                              _mm256_cmpeq_epi8(bytes, repeated(is.carriage_return)));
+        const __m256i point = _mm256_cmpeq_epi8(bytes, repeated(is.point));
+        const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, repeated(is.minus)),
+                                             _mm256_cmpeq_epi8(bytes, repeated(is.plus)));
         const __m256i plain = _mm256_or_si256(_mm256_or_si256(digit, blank), _mm256_or_si256(point, sign));
         // (A lambda here would not be built for AVX2.)
         const unsigned shift = 32 * part;
@@ -126,6 +158,57 @@ inline window_classes classify_window(const char*) { return {}; }
         classes.plain |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(plain))} << shift;
     }
     return classes;
+}
+
+#endif
+
+#if defined(ESTADOS_AVX2_WINDOWS)
+
+/// Byte shuffles that gather the digits of a plain value into the first 8
+/// bytes of a vector, most significant first, behind zeros: one for each
+/// count of digits before the point (`whole`) and after it (`fraction`), with
+/// whole + fraction at most 8. The value's text starts at byte 0 (its first
+/// digit, or its point) and its point, if any, follows the whole digits.
+struct digit_gathers {
+    alignas(16) unsigned char control[9 * 9][16];
+};
+
+constexpr digit_gathers make_digit_gathers()
+{
+    digit_gathers gathers{};
+    for (int whole = 0; whole <= 8; ++whole) {
+        for (int fraction = 0; fraction <= 8; ++fraction) {
+            unsigned char* control = gathers.control[whole * 9 + fraction];
+            for (int out = 0; out < 16; ++out) {
+                const int from_right = 7 - out;  // the digit's place, 0 for the units of the gathered integer
+                int from = 0x80;                 // a zero
+                if (out < 8 && from_right < fraction)
+                    from = whole + fraction - from_right;  // past the point
+                else if (out < 8 && from_right < whole + fraction)
+                    from = whole - 1 - (from_right - fraction);
+                control[out] = static_cast<unsigned char>(from);
+            }
+        }
+    }
+    return gathers;
+}
+
+inline constexpr digit_gathers digit_gather_table = make_digit_gathers();
+
+/// The integer made of the digits of a plain value whose text starts at
+/// `text`, with `whole` digits before the point and `fraction` after it
+/// (together at most 8); 16 bytes are readable there.
+[[gnu::target("popcnt,bmi,bmi2,avx2")]] inline std::int32_t gathered_digits(const char* text, int whole, int fraction)
+{
+    const window_bytes& weights = window_byte_table;
+    const __m128i bytes =
+        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), repeated_half(weights.zero));
+    const __m128i digits = _mm_shuffle_epi8(
+        bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(digit_gather_table.control[whole * 9 + fraction])));
+    const __m128i pairs = _mm_maddubs_epi16(digits, repeated_half(weights.tens_and_units));
+    const __m128i fours = _mm_madd_epi16(pairs, repeated_half(weights.hundreds_and_units));
+    const __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours), repeated_half(weights.ten_thousands_and_units));
+    return _mm_cvtsi128_si32(eights);
 }
 
 #endif
@@ -183,7 +266,8 @@ struct value_bits {
 /// The real of value `k`, already known to be digits with at most one point,
 /// at least one digit and perhaps a sign first; false when it has more than 8
 /// digits on a side of the point, which the value-by-value path then converts.
-inline bool convert_plain_real(const char* line, const window_classes& classes, const value_bits& values, int k,
+template <bool wide>
+[[gnu::always_inline]] inline bool convert_plain_real(const char* line, const window_classes& classes, const value_bits& values, int k,
                                double& into)
 {
     const std::uint64_t point_bit = classes.points & ((values.last[k] << 1) - values.first[k]);
@@ -197,6 +281,18 @@ inline bool convert_plain_real(const char* line, const window_classes& classes, 
     const int whole_count = point - first;
     const int fraction_count = has_point ? last - point : 0;
     double magnitude = 0.0;
+#if defined(ESTADOS_AVX2_WINDOWS)
+    if constexpr (wide) {
+        if (whole_count + fraction_count <= 8) {
+            // Fewer than 2^53 and a divisor of at most 10^8: both exact, so the
+            // quotient is the correctly rounded value.
+            magnitude = static_cast<double>(gathered_digits(line + first, whole_count, fraction_count)) /
+                        plain_number_detail::exact_powers_of_ten[fraction_count];
+            into = negative ? -magnitude : magnitude;
+            return true;
+        }
+    }
+#endif
     if (whole_count + fraction_count <= 8 && last >= 8) {
         // The common value: its digits fit one word, read ending at the last
         // digit, with the point taken out (the byte before the word moves in)
@@ -233,7 +329,7 @@ inline bool convert_plain_real(const char* line, const window_classes& classes, 
 /// are converted into `body`. With `wide`, the window is read with AVX2, which
 /// the processor must have.
 template <unsigned converted, bool wide = false>
-inline const char* scan_body_line(const char* p, const char* end, body_record& body)
+[[gnu::always_inline]] inline const char* scan_body_line(const char* p, const char* end, body_record& body)
 {
     if (!reads_windows || end - p < 64)
         return nullptr;
@@ -283,12 +379,18 @@ inline const char* scan_body_line(const char* p, const char* end, body_record& b
     const int identifier_count = lowest_bit(values.last[0]) + 1 - identifier_first;
     if (identifier_count > 8)
         return nullptr;
-    const auto identifier = static_cast<std::int32_t>(digits_value(p + identifier_first, identifier_count));
+    std::int32_t identifier = 0;
+#if defined(ESTADOS_AVX2_WINDOWS)
+    if constexpr (wide)
+        identifier = gathered_digits(p + identifier_first, identifier_count, 0);
+    else
+#endif
+        identifier = static_cast<std::int32_t>(digits_value(p + identifier_first, identifier_count));
     // Converted into locals first: the record keeps its fields unless the whole line is taken.
     constexpr unsigned real_bits[6] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
     double reals[6] = {};
-    const bool all_converted = [&]<int... k>(std::integer_sequence<int, k...>) {
-        return (((converted & real_bits[k]) == 0 || convert_plain_real(p, classes, values, k + 1, reals[k])) && ...);
+    const bool all_converted = [&]<int... k>(std::integer_sequence<int, k...>) __attribute__((always_inline)) {
+        return (((converted & real_bits[k]) == 0 || convert_plain_real<wide>(p, classes, values, k + 1, reals[k])) && ...);
     }(std::make_integer_sequence<int, 6>{});
     if (!all_converted)
         return nullptr;

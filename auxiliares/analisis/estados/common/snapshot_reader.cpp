@@ -12,6 +12,7 @@
 #include <cstring>
 
 namespace estados {
+
 namespace {
 
 /// Bytes asked of the system per read.
