@@ -33,6 +33,7 @@ struct window_classes {
     std::uint64_t blanks = 0;  // blank, TAB, CR: a CR reads as a blank, or ends the line with the LF after it
     std::uint64_t points = 0;
     std::uint64_t signs = 0;
+    std::uint64_t minus = 0;
     std::uint64_t plain = 0;  // digits, points, signs and blanks: what the values of a plain line are made of
 };
 
@@ -64,8 +65,8 @@ inline window_classes classify_window(const char* p)
             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))),
             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
         const __m128i point = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'));
-        const __m128i sign =
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
+        const __m128i minus = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-'));
+        const __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
         const __m128i plain = _mm_or_si128(_mm_or_si128(digit, blank), _mm_or_si128(point, sign));
         const unsigned shift = 16 * part;
         auto bits = [shift](__m128i mask) {
@@ -74,6 +75,7 @@ inline window_classes classify_window(const char* p)
         classes.blanks |= bits(blank);
         classes.points |= bits(point);
         classes.signs |= bits(sign);
+        classes.minus |= bits(minus);
         classes.plain |= bits(plain);
     }
     return classes;
@@ -147,14 +149,15 @@ extern const window_bytes window_byte_table;
                                                               _mm256_cmpeq_epi8(bytes, repeated(is.tab))),
                                               _mm256_cmpeq_epi8(bytes, repeated(is.carriage_return)));
         const __m256i point = _mm256_cmpeq_epi8(bytes, repeated(is.point));
-        const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, repeated(is.minus)),
-                                             _mm256_cmpeq_epi8(bytes, repeated(is.plus)));
+        const __m256i minus = _mm256_cmpeq_epi8(bytes, repeated(is.minus));
+        const __m256i sign = _mm256_or_si256(minus, _mm256_cmpeq_epi8(bytes, repeated(is.plus)));
         const __m256i plain = _mm256_or_si256(_mm256_or_si256(digit, blank), _mm256_or_si256(point, sign));
         // (A lambda here would not be built for AVX2.)
         const unsigned shift = 32 * part;
         classes.blanks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(blank))} << shift;
         classes.points |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(point))} << shift;
         classes.signs |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(sign))} << shift;
+        classes.minus |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(minus))} << shift;
         classes.plain |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(plain))} << shift;
     }
     return classes;
@@ -257,7 +260,8 @@ inline int lowest_bit(std::uint64_t bits)
 #endif
 }
 
-/// Where the values of the line lie: the first and the last byte of each, as single bits.
+/// Where the values of the line lie, as single bits: the first byte after the
+/// value's sign (its first digit or its point) and the last byte of each.
 struct value_bits {
     std::uint64_t first[7];
     std::uint64_t last[7];
@@ -271,10 +275,8 @@ template <bool wide>
                                double& into)
 {
     const std::uint64_t point_bit = classes.points & ((values.last[k] << 1) - values.first[k]);
-    const bool has_sign = (classes.signs & values.first[k]) != 0;
-    const int first_byte = lowest_bit(values.first[k]);
-    const bool negative = has_sign && line[first_byte] == '-';
-    const int first = first_byte + has_sign;
+    const bool negative = (classes.minus & values.first[k] >> 1) != 0;  // a blank stands before an unsigned value
+    const int first = lowest_bit(values.first[k]);
     const int last = lowest_bit(values.last[k]);
     const bool has_point = point_bit != 0;
     const int point = has_point ? lowest_bit(point_bit) : last + 1;
@@ -342,16 +344,28 @@ template <unsigned converted, bool wide = false>
     const std::uint64_t value_starts = filled & ~(filled << 1);
     const std::uint64_t value_ends = filled & ~(filled >> 1);
 
+    // Bounds for the identifier and the values up to the last one converted;
+    // of the others only the seventh value's end is needed.
+    constexpr int bounded = 1 + (converted & convert_x6   ? 6
+                                 : converted & convert_x5 ? 5
+                                 : converted & convert_x4 ? 4
+                                 : converted & convert_i  ? 3
+                                 : converted & convert_e  ? 2
+                                 : converted & convert_a  ? 1
+                                                          : 0);
     value_bits values;
-    std::uint64_t starts = value_starts;
+    std::uint64_t starts = (value_starts & ~classes.signs) | (value_starts & classes.signs) << 1;
     std::uint64_t ends = value_ends;
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < bounded; ++k) {
         values.first[k] = starts & (0 - starts);
         values.last[k] = ends & (0 - ends);
-        starts ^= values.first[k];
-        ends ^= values.last[k];
+        starts &= starts - 1;
+        ends &= ends - 1;
     }
-    if (values.first[6] == 0)
+    for (int k = bounded; k < 6; ++k)
+        ends &= ends - 1;
+    const std::uint64_t seventh_end = ends & (0 - ends);
+    if (seventh_end == 0)
         return nullptr;  // a longer line, a record continued on the next line, or no record
 
     // Up to the seventh value only digits, points, signs and blanks; what
@@ -359,7 +373,7 @@ template <unsigned converted, bool wide = false>
     // by whole masks: a sign only first, at most one point and none in the
     // identifier, and a digit in each, which only the values ".", "-", "+",
     // "-." and "+." lack once the rest holds.
-    const std::uint64_t read = (values.last[6] << 1) - 1;
+    const std::uint64_t read = (seventh_end << 1) - 1;
     const std::uint64_t value_bytes = filled & read;
     const std::uint64_t points = classes.points & read;
     const std::uint64_t signs = classes.signs & read;
@@ -374,8 +388,7 @@ template <unsigned converted, bool wide = false>
         return nullptr;
 
     // Up to 8 digits: the identifier cannot overflow.
-    const bool identifier_signed = (signs & values.first[0]) != 0;
-    const int identifier_first = lowest_bit(values.first[0]) + identifier_signed;
+    const int identifier_first = lowest_bit(values.first[0]);
     const int identifier_count = lowest_bit(values.last[0]) + 1 - identifier_first;
     if (identifier_count > 8)
         return nullptr;
@@ -394,7 +407,7 @@ template <unsigned converted, bool wide = false>
     }(std::make_integer_sequence<int, 6>{});
     if (!all_converted)
         return nullptr;
-    body.body_identifier = identifier_signed && p[identifier_first - 1] == '-' ? -identifier : identifier;
+    body.body_identifier = (classes.minus & values.first[0] >> 1) != 0 ? -identifier : identifier;
     double body_record::*const fields[6] = {&body_record::a,  &body_record::e,  &body_record::i,
                                             &body_record::x4, &body_record::x5, &body_record::x6};
     // The reals not converted keep the values they had.

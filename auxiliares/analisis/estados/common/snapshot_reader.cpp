@@ -162,12 +162,14 @@ void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
     const unsigned body_bits[] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
     for (int k = 0; k < 6; ++k)
         body_items_[k + 1].converted = (converted_reals & body_bits[k]) != 0;
-    read_body_fast_for_ = &snapshot_reader::read_body_fast_any;
-    switch (converted_reals & ~unsigned{convert_block_value}) {
-    case convert_a | convert_e | convert_i: read_body_fast_for_ = plain_body_reading<convert_a | convert_e | convert_i>(); break;
-    case convert_a | convert_i: read_body_fast_for_ = plain_body_reading<convert_a | convert_i>(); break;
-    case convert_a | convert_e: read_body_fast_for_ = plain_body_reading<convert_a | convert_e>(); break;
-    default: break;
+    read_body_ = fast_first_ ? read_body_any : read_body_by_rules;
+    if (fast_first_) {
+        switch (converted_reals & ~unsigned{convert_block_value}) {
+        case convert_a | convert_e | convert_i: read_body_ = plain_body_reading<convert_a | convert_e | convert_i>(); break;
+        case convert_a | convert_i: read_body_ = plain_body_reading<convert_a | convert_i>(); break;
+        case convert_a | convert_e: read_body_ = plain_body_reading<convert_a | convert_e>(); break;
+        default: break;
+        }
     }
 
     open_existing(snapshot_channel, snapshot_file_name, site);
@@ -323,56 +325,84 @@ bool snapshot_reader::read_block_header(call_site site)
     return read_record(header_items_, 2, site) == record_end::complete;
 }
 
-void snapshot_reader::read_body_record(call_site site)
-{
-    if (fast_first_ && (this->*read_body_fast_for_)(site))
-        return;
-    if (read_record(body_items_, 7, site) == record_end::end_of_file)
-        fail(site, "End of file");
-}
-
+/// The short line's path first, then the value-by-value plain path, then the
+/// full rules: each called only when the one before does not take the record.
 template <unsigned converted, bool wide>
-[[gnu::always_inline]] inline bool snapshot_reader::read_body_fast_as(call_site site)
+[[gnu::always_inline]] inline void snapshot_reader::read_body_line_as(call_site site)
 {
     if (end_ - next_ < fast_path_margin && !file_done_)
         fill(site);
-    const char* stop = scan_body_line<converted, wide>(next_, end_, body_);
-    if (stop == nullptr) {
-        // This path assigns value by value: into a copy, kept only if the whole record is read.
-        body_record read = body_;
-        stop = scan_plain_body<converted>(next_, end_, read);
-        if (stop == nullptr)
-            return false;
-        body_ = read;
+    if (const char* stop = scan_body_line<converted, wide>(next_, end_, body_)) {
+        next_ = stop;
+        return;
     }
-    next_ = stop;
-    return true;
+    if constexpr (wide)
+        read_body_plain_wide<converted>(*this, site);
+    else
+        read_body_plain_baseline<converted>(*this, site);
+}
+
+template <unsigned converted, bool wide>
+[[gnu::always_inline]] inline void snapshot_reader::read_body_plain_as(call_site site)
+{
+    // This path assigns value by value: into a copy, kept only if the whole record is read.
+    body_record read = body_;
+    if (const char* stop = scan_plain_body<converted>(next_, end_, read)) {
+        body_ = read;
+        next_ = stop;
+        return;
+    }
+    read_body_by_rules(*this, site);
 }
 
 // One source, built twice: once for any processor of the family, once with
 // the bit-manipulation and vector instructions most of them have, which this
 // code's masks and shifts use well. Everything the record takes is built into
-// each, so that the whole path gets the instructions.
+// each, so that the whole path gets the instructions. The short line's path
+// is kept apart from the others, so that it stays small enough to keep its
+// state in registers.
 template <unsigned converted>
-[[gnu::flatten]] bool snapshot_reader::read_body_fast_baseline(call_site site)
+[[gnu::flatten]] void snapshot_reader::read_body_line_baseline(snapshot_reader& reader, call_site site)
 {
-    return read_body_fast_as<converted, false>(site);
+    reader.read_body_line_as<converted, false>(site);
 }
 
 template <unsigned converted>
-[[gnu::flatten]] WIDE_INSTRUCTIONS bool snapshot_reader::read_body_fast_wide(call_site site)
+[[gnu::flatten]] WIDE_INSTRUCTIONS void snapshot_reader::read_body_line_wide(snapshot_reader& reader, call_site site)
 {
-    return read_body_fast_as<converted, wide_windows>(site);
+    reader.read_body_line_as<converted, wide_windows>(site);
 }
 
 template <unsigned converted>
-auto snapshot_reader::plain_body_reading() const -> bool (snapshot_reader::*)(call_site)
+[[gnu::flatten, gnu::noinline]] void snapshot_reader::read_body_plain_baseline(snapshot_reader& reader, call_site site)
 {
-    return wide_instructions_ ? &snapshot_reader::read_body_fast_wide<converted>
-                              : &snapshot_reader::read_body_fast_baseline<converted>;
+    reader.read_body_plain_as<converted, false>(site);
 }
 
-bool snapshot_reader::read_body_fast_any(call_site site) { return read_record_fast(body_items_, 7, site); }
+template <unsigned converted>
+[[gnu::flatten, gnu::noinline]] WIDE_INSTRUCTIONS void snapshot_reader::read_body_plain_wide(snapshot_reader& reader,
+                                                                                           call_site site)
+{
+    reader.read_body_plain_as<converted, wide_windows>(site);
+}
+
+template <unsigned converted>
+auto snapshot_reader::plain_body_reading() const -> body_reading
+{
+    return wide_instructions_ ? read_body_line_wide<converted> : read_body_line_baseline<converted>;
+}
+
+void snapshot_reader::read_body_any(snapshot_reader& reader, call_site site)
+{
+    if (!reader.read_record_fast(reader.body_items_, 7, site))
+        read_body_by_rules(reader, site);
+}
+
+[[gnu::noinline]] void snapshot_reader::read_body_by_rules(snapshot_reader& reader, call_site site)
+{
+    if (reader.read_record(reader.body_items_, 7, site) == record_end::end_of_file)
+        reader.fail(site, "End of file");
+}
 
 /// The common record: plain values separated by blanks, all on one line that
 /// lies whole in the buffer. Anything else (a comma, a slash, a repeat count,

@@ -61,7 +61,7 @@ public:
     void skip_header_line(call_site site);
     /// False at the end of data; the held header may then be partly assigned.
     bool read_block_header(call_site site);
-    void read_body_record(call_site site);
+    void read_body_record(call_site site) { read_body_(*this, site); }
     void close_snapshot(call_site site);
 
     const block_header& header() const { return header_; }
@@ -90,16 +90,26 @@ private:
         double real = 0.0;
     };
 
+    /// One way of reading a body record, chosen when the file is opened.
+    using body_reading = void (*)(snapshot_reader& reader, call_site site);
+
     bool read_record_fast(const item_slot* items, int count, call_site site);
     template <unsigned converted, bool wide>
-    bool read_body_fast_as(call_site site);
+    void read_body_line_as(call_site site);
+    template <unsigned converted, bool wide>
+    void read_body_plain_as(call_site site);
     template <unsigned converted>
-    bool read_body_fast_baseline(call_site site);
+    static void read_body_line_baseline(snapshot_reader& reader, call_site site);
     template <unsigned converted>
-    bool read_body_fast_wide(call_site site);
-    bool read_body_fast_any(call_site site);
+    static void read_body_line_wide(snapshot_reader& reader, call_site site);
     template <unsigned converted>
-    auto plain_body_reading() const -> bool (snapshot_reader::*)(call_site);
+    static void read_body_plain_baseline(snapshot_reader& reader, call_site site);
+    template <unsigned converted>
+    static void read_body_plain_wide(snapshot_reader& reader, call_site site);
+    static void read_body_any(snapshot_reader& reader, call_site site);
+    static void read_body_by_rules(snapshot_reader& reader, call_site site);
+    template <unsigned converted>
+    body_reading plain_body_reading() const;
     record_end read_record(const item_slot* items, int count, call_site site);
     void read_value(std::string_view text, const item_slot* items, int& item, pending_repeat& repeat,
                     call_site site);
@@ -119,7 +129,7 @@ private:
 
     bool fast_first_;
     bool wide_instructions_;  // the fast path built for this processor's instructions
-    bool (snapshot_reader::*read_body_fast_for_)(call_site) = nullptr;  // the fast path for the reals converted
+    body_reading read_body_ = read_body_by_rules;  // the fast path for the reals converted, or the full rules
     block_header header_;
     body_record body_;
     item_slot header_items_[2];
