@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace estados {
@@ -100,6 +101,14 @@ TEST(ReciprocalAxis, IndexesOneOverAInTheExtendedFormat)
 
 // The index arithmetic written out once more, straight in the extended format,
 // to hold the axes to it around every cell edge and at random.
+int reference_perihelion_cell(double a, double e)
+{
+    const long double s = (1.0L - static_cast<long double>(e)) * static_cast<long double>(a) * 10.0L;
+    if (std::isnan(s) || s <= -1.0L)
+        return no_cell;
+    return s >= 61.0L ? 60 : static_cast<int>(s);
+}
+
 int reference_inclination_cell(double i)
 {
     const long double s = static_cast<long double>(i) / 10.0L;
@@ -156,6 +165,30 @@ TEST(CellAxes, IndexLikeTheExtendedArithmeticAtEveryEdge)
         inclinations.push_back(200 * unit() - 10);
         semi_major_axes.push_back((unit() < 0.05 ? -1 : 1) * std::pow(10.0, 6 * unit() - 1));
     }
+    // q on and around every perihelion edge, reached through several
+    // eccentricities, then at random, and where double precision would
+    // underflow or overflow on the way.
+    std::vector<std::pair<double, double>> orbits;
+    for (int k = -11; k <= 62; ++k) {
+        for (double e : {0.0, 0.1, 0.2, 0.5, 0.75, 0.9, 0.999, 1.5, -3.0, unit() * 1.3}) {
+            for (double a : around(k / 10.0 / (1.0 - e)))
+                orbits.emplace_back(a, e);
+        }
+    }
+    for (int n = 0; n < 200'000; ++n)
+        orbits.emplace_back((unit() < 0.05 ? -1 : 1) * std::pow(10.0, 8 * unit() - 3), 1.3 * unit());
+    for (double tiny : {1e-300, -1e-300, 1e-320, std::numeric_limits<double>::denorm_min()}) {
+        orbits.emplace_back(tiny, 0.5);
+        orbits.emplace_back(tiny, tiny);
+        orbits.emplace_back(1e-20, 1 - 1e-16);
+    }
+    for (double huge : {1e300, -1e300, std::numeric_limits<double>::max()}) {
+        orbits.emplace_back(huge, -huge);
+        orbits.emplace_back(huge, huge);
+        orbits.emplace_back(huge, 0.5);
+    }
+    for (auto [a, e] : orbits)
+        ASSERT_EQ(perihelion_axis.index_of(a, e, 0), reference_perihelion_cell(a, e)) << "a = " << a << ", e = " << e;
     for (double i : inclinations)
         ASSERT_EQ(inclination_axis.index_of(0, 0, i), reference_inclination_cell(i)) << "i = " << i;
     for (double a : semi_major_axes)

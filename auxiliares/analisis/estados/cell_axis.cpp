@@ -36,10 +36,36 @@ int cell_of(extended s, int cell_count, bool clamp_top)
     return s.truncated();
 }
 
-int perihelion_index(double a, double e, double)
+int exact_perihelion_index(double a, double e)
 {
     const extended s = (extended(1.0) - extended(e)) * extended(a) * extended(10.0);
     return cell_of(s, perihelion_cells, true);
+}
+
+// The scaled value computed in double precision lies within a few units of
+// the 53rd bit of the exact ((1 - e) a) 10, and the extended one within a few
+// units of the 64th: both within 2^-50 of it, relatively. Where no cell edge
+// (an integer) lies within 2^-48 of the double value, both truncate alike, and
+// the extended format, whose truncation switches the rounding mode of the
+// processor, is needed only next to an edge or for a value that is not finite.
+// (A product that underflows in double precision is far inside cell 0, where
+// -1 < s < 1, in both.)
+int perihelion_index(double a, double e, double)
+{
+    const double s = (1.0 - e) * a * 10.0;
+    const double margin = std::fabs(s) * 0x1p-48;
+    const double low = s - margin;
+    const double high = s + margin;
+    if (low > -1.0 && high < 60.0) {
+        const int cell = static_cast<int>(low);
+        if (cell == static_cast<int>(high))
+            return cell;
+    } else if (low >= 60.0) {
+        return perihelion_cells - 1;
+    } else if (high <= -1.0) {
+        return no_cell;
+    }
+    return exact_perihelion_index(a, e);
 }
 
 int exact_inclination_index(double i)
