@@ -9,6 +9,7 @@
 // anything malformed) it leaves to the value-by-value path, and that to the
 // full rules; what it takes, it reads exactly as the full rules do.
 
+#include "byte_constants.h"
 #include "plain_number.h"
 #include "snapshot_reader.h"
 
@@ -18,10 +19,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define ESTADOS_AVX2_WINDOWS 1
 #endif
 
 namespace estados {
@@ -96,40 +93,9 @@ inline window_classes classify_window(const char*) { return {}; }
 // The same two steps 32 bytes at a time, for builds of the path that may use
 // AVX2 (the caller has made sure the processor has it).
 
-/// The constants of the window's classes and of the digit gathering, each
-/// repeated over 32 bytes. Defined out of sight of the compiler, so that it
-/// takes them from memory instead of building each in a register, three
-/// instructions per record.
-struct window_bytes {
-    alignas(32) unsigned char line_end[32];
-    alignas(32) unsigned char zero[32];
-    alignas(32) unsigned char nine[32];
-    alignas(32) unsigned char blank[32];
-    alignas(32) unsigned char tab[32];
-    alignas(32) unsigned char carriage_return[32];
-    alignas(32) unsigned char point[32];
-    alignas(32) unsigned char minus[32];
-    alignas(32) unsigned char plus[32];
-    alignas(32) unsigned char tens_and_units[32];        // the 16-bit weights 10 and 1 of two digits
-    alignas(32) unsigned char hundreds_and_units[32];    // the 32-bit weights 100 and 1 of two pairs
-    alignas(32) unsigned char ten_thousands_and_units[32];  // the 32-bit weights 10000 and 1 of two fours
-};
-
-extern const window_bytes window_byte_table;
-
-[[gnu::target("avx2")]] inline __m256i repeated(const unsigned char (&bytes)[32])
-{
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
-}
-
-[[gnu::target("avx2")]] inline __m128i repeated_half(const unsigned char (&bytes)[32])
-{
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
-}
-
 [[gnu::target("avx2")]] inline std::uint64_t window_line_ends_avx2(const char* p)
 {
-    const __m256i line_end = repeated(window_byte_table.line_end);
+    const __m256i line_end = repeated(repeated_byte_table.line_end);
     const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(
         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), line_end)));
     const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(
@@ -139,7 +105,7 @@ extern const window_bytes window_byte_table;
 
 [[gnu::target("avx2")]] inline window_classes classify_window_avx2(const char* p)
 {
-    const window_bytes& is = window_byte_table;
+    const repeated_bytes& is = repeated_byte_table;
     window_classes classes;
     for (unsigned part = 0; part < 2; ++part) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
@@ -203,7 +169,7 @@ inline constexpr digit_gathers digit_gather_table = make_digit_gathers();
 /// (together at most 8); 16 bytes are readable there.
 [[gnu::target("popcnt,bmi,bmi2,avx2")]] inline std::int32_t gathered_digits(const char* text, int whole, int fraction)
 {
-    const window_bytes& weights = window_byte_table;
+    const repeated_bytes& weights = repeated_byte_table;
     const __m128i bytes =
         _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), repeated_half(weights.zero));
     const __m128i digits = _mm_shuffle_epi8(

@@ -1,8 +1,8 @@
-#include "plain_line.h"
+#include "byte_constants.h"
 
 #include <cstdint>
 
-namespace estados::plain_line_detail {
+namespace estados {
 
 #if defined(ESTADOS_AVX2_WINDOWS)
 
@@ -18,9 +18,9 @@ void repeat(unsigned char (&into)[32], std::uint32_t pattern, int width = 1)
 }  // namespace
 
 // Here rather than in the header: the compiler must not know these bytes where
-// they are used (see window_bytes).
-const window_bytes window_byte_table = [] {
-    window_bytes bytes{};
+// they are used.
+const repeated_bytes repeated_byte_table = [] {
+    repeated_bytes bytes{};
     repeat(bytes.line_end, '\n');
     repeat(bytes.zero, '0');
     repeat(bytes.nine, 9);
@@ -38,4 +38,4 @@ const window_bytes window_byte_table = [] {
 
 #endif
 
-}  // namespace estados::plain_line_detail
+}  // namespace estados

@@ -1,0 +1,46 @@
+#pragma once
+
+// The vector constants of the fast paths built for processors with AVX2: each
+// byte, or 16- or 32-bit pattern, repeated over 32 bytes. They are defined out
+// of sight of the compiler, so that the code takes them from memory instead of
+// building each in a register, three instructions per use.
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ESTADOS_AVX2_WINDOWS 1
+#endif
+
+namespace estados {
+
+#if defined(ESTADOS_AVX2_WINDOWS)
+
+struct repeated_bytes {
+    alignas(32) unsigned char line_end[32];
+    alignas(32) unsigned char zero[32];
+    alignas(32) unsigned char nine[32];
+    alignas(32) unsigned char blank[32];
+    alignas(32) unsigned char tab[32];
+    alignas(32) unsigned char carriage_return[32];
+    alignas(32) unsigned char point[32];
+    alignas(32) unsigned char minus[32];
+    alignas(32) unsigned char plus[32];
+    alignas(32) unsigned char tens_and_units[32];           // the 16-bit weights 10 and 1 of two digits
+    alignas(32) unsigned char hundreds_and_units[32];       // the 32-bit weights 100 and 1 of two pairs
+    alignas(32) unsigned char ten_thousands_and_units[32];  // the 32-bit weights 10000 and 1 of two fours
+};
+
+extern const repeated_bytes repeated_byte_table;
+
+[[gnu::target("avx2")]] inline __m256i repeated(const unsigned char (&bytes)[32])
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+}
+
+[[gnu::target("avx2")]] inline __m128i repeated_half(const unsigned char (&bytes)[32])
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+#endif
+
+}  // namespace estados
