@@ -2,7 +2,9 @@
 
 #include "cell_axis.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -13,21 +15,30 @@ namespace estados {
 class count_grid {
 public:
     static constexpr std::size_t max_axes = 3;
+    /// The counter of a state that has no cell on one of the axes: none.
+    static constexpr std::size_t no_counter = std::numeric_limits<std::size_t>::max();
 
     /// All counters start at zero.
     explicit count_grid(std::span<const cell_axis* const> axes);
 
-    /// Adds the state to its cell; a state with no cell on one of the axes is skipped.
-    void add_state(double a, double e, double i)
+    /// The counter of the state's cell, found through the axes' `index_of`, or `no_counter`.
+    std::size_t counter_of(double a, double e, double i) const
     {
-        std::size_t cell = 0;
+        std::size_t counter = 0;
         for (std::size_t k = 0; k < axis_count_; ++k) {
             const int index = axes_[k]->index_of(a, e, i);
             if (index == no_cell)
-                return;
-            cell = cell * static_cast<std::size_t>(axes_[k]->cell_count) + static_cast<std::size_t>(index);
+                return no_counter;
+            counter = counter * static_cast<std::size_t>(axes_[k]->cell_count) + static_cast<std::size_t>(index);
         }
-        ++counters_[cell];
+        return counter;
+    }
+
+    /// Adds one to the counter; a state with no cell (`no_counter`) is skipped.
+    void add_to(std::size_t counter)
+    {
+        if (counter != no_counter)
+            ++counters_[counter];
     }
 
     std::size_t cell_total() const { return counters_.size(); }
@@ -41,5 +52,20 @@ private:
     std::size_t axis_count_;
     std::vector<std::int64_t> counters_;
 };
+
+/// `count_grid::counter_of` for axes known when the code is built (the
+/// arithmetic types of cell_index.h, outer to inner), with their index
+/// arithmetic inline.
+template <typename... axes>
+std::size_t counter_on(double a, double e, double i)
+{
+    std::size_t counter = 0;
+    const bool inside = ([&] {
+        const int index = axes::index_of(a, e, i);
+        counter = counter * axes::cells + static_cast<std::size_t>(index);
+        return index != no_cell;
+    }() && ...);
+    return inside ? counter : count_grid::no_counter;
+}
 
 }  // namespace estados

@@ -1,9 +1,14 @@
 #include "run_grid_tool.h"
 
+#include "cell_index.h"
 #include "count_grid.h"
 #include "process_end.h"
 #include "snapshot_reader.h"
 #include "text_channel.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 
 namespace estados {
 namespace {
@@ -14,6 +19,51 @@ unsigned reals_used_by(std::span<const cell_axis* const> axes)
     for (const cell_axis* axis : axes)
         used |= axis->reals_used;
     return used;
+}
+
+/// Reads every block and adds each state that passes the body filter to the
+/// counter that `counter_of` gives it.
+template <typename locator>
+void count_every_state(snapshot_reader& reader, count_grid& ndat, locator counter_of)
+{
+    while (reader.read_block_header(here())) {
+        const std::int32_t body_count = reader.header().body_count;
+        for (std::int32_t k = 0; k < body_count; ++k) {
+            reader.read_body_record(here());
+            const body_record& body = reader.body();
+            if (passes_body_filter(body.body_identifier))
+                ndat.add_to(counter_of(body.a, body.e, body.i));
+        }
+    }
+}
+
+/// The tools' own sets of axes have their index arithmetic built into the
+/// counting loop; any other set is indexed through the axes' `index_of`.
+void count_states(snapshot_reader& reader, count_grid& ndat, std::span<const cell_axis* const> axes)
+{
+    using namespace cell_index;
+    auto are = [axes](std::initializer_list<const cell_axis*> set) {
+        return std::equal(axes.begin(), axes.end(), set.begin(), set.end());
+    };
+    if (are({&perihelion_axis, &inclination_axis})) {
+        count_every_state(reader, ndat, [](double a, double e, double i) {
+            return counter_on<perihelion_arithmetic, inclination_arithmetic>(a, e, i);
+        });
+    } else if (are({&reciprocal_axis, &inclination_axis})) {
+        count_every_state(reader, ndat, [](double a, double e, double i) {
+            return counter_on<reciprocal_arithmetic, inclination_arithmetic>(a, e, i);
+        });
+    } else if (are({&reciprocal_axis, &perihelion_axis})) {
+        count_every_state(reader, ndat, [](double a, double e, double i) {
+            return counter_on<reciprocal_arithmetic, perihelion_arithmetic>(a, e, i);
+        });
+    } else if (are({&reciprocal_axis, &perihelion_axis, &inclination_axis})) {
+        count_every_state(reader, ndat, [](double a, double e, double i) {
+            return counter_on<reciprocal_arithmetic, perihelion_arithmetic, inclination_arithmetic>(a, e, i);
+        });
+    } else {
+        count_every_state(reader, ndat, [&ndat](double a, double e, double i) { return ndat.counter_of(a, e, i); });
+    }
 }
 
 }  // namespace
@@ -32,15 +82,7 @@ void run_grid_tool(const tool_config& config)
     reader.open_snapshot(here(), reals_used_by(config.axes));
     reader.skip_header_line(here());
     reader.skip_header_line(here());
-    while (reader.read_block_header(here())) {
-        const std::int32_t body_count = reader.header().body_count;
-        for (std::int32_t k = 0; k < body_count; ++k) {
-            reader.read_body_record(here());
-            const body_record& body = reader.body();
-            if (passes_body_filter(body.body_identifier))
-                ndat.add_state(body.a, body.e, body.i);
-        }
-    }
+    count_states(reader, ndat, config.axes);
     reader.close_snapshot(here());
 
     create_new(table_channel, config.output_file_name, here());

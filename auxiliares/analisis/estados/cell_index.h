@@ -1,0 +1,128 @@
+#pragma once
+
+// The index arithmetic of the three cell axes, inline so that the counting
+// loop can build it in. Most states are indexed in double precision, where it
+// agrees with the extended format; the extended format itself (cell_axis.cpp)
+// decides next to a cell edge and for values outside the common ranges.
+
+#include "cell_axis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace estados::cell_index {
+
+inline constexpr int perihelion_cells = 61;
+inline constexpr int inclination_cells = 18;
+inline constexpr int reciprocal_cells = 21;
+
+/// The indexes in the extended format, for every value.
+int exact_perihelion_index(double a, double e);
+int exact_inclination_index(double i);
+int exact_reciprocal_index(double a);
+
+// Over the values most states take (0 <= i < 180, a > 0), the inclination and
+// reciprocal indexes are monotonic in their one variable, so the exact
+// arithmetic has a last or first double for each cell. Those edges are found
+// once, at start-up (cell_axis.cpp); then an index is a guess in double
+// precision, off by at most one cell, set right by comparing the value with
+// the edges around the guess. No switch of the rounding mode, no division in
+// the extended format.
+
+/// first[k]: the least i >= 0 in cell k or above, for k = 0 to 17; first[18] is
+/// beyond every i below 180.
+struct inclination_edges {
+    double first[inclination_cells + 1];
+};
+
+/// last[k]: the greatest a > 0 in cell k or above, for k = 1 to 20 (the index
+/// falls as a grows); last[0] is +infinity and last[21] is 0, beyond every a > 0.
+struct reciprocal_edges {
+    double last[reciprocal_cells + 1];
+};
+
+extern const inclination_edges inclination_edge_table;
+extern const reciprocal_edges reciprocal_edge_table;
+
+// The scaled value computed in double precision lies within a few units of
+// the 53rd bit of the exact ((1 - e) a) 10, and the extended one within a few
+// units of the 64th: both within 2^-50 of it, relatively. Where no cell edge
+// (an integer) lies within 2^-48 of the double value, both truncate alike, and
+// the extended format, whose truncation switches the rounding mode of the
+// processor, is needed only next to an edge or for a value that is not finite.
+// (A product that underflows in double precision is far inside cell 0, where
+// -1 < s < 1, in both.)
+inline int perihelion(double a, double e, double)
+{
+    const double s = (1.0 - e) * a * 10.0;
+    const double margin = std::fabs(s) * 0x1p-48;
+    const double low = s - margin;
+    const double high = s + margin;
+    if (low > -1.0 && high < 60.0) {
+        const int cell = static_cast<int>(low);
+        if (cell == static_cast<int>(high))
+            return cell;
+    } else if (low >= 60.0) {
+        return perihelion_cells - 1;
+    } else if (high <= -1.0) {
+        return no_cell;
+    }
+    return exact_perihelion_index(a, e);
+}
+
+inline int inclination(double, double, double i)
+{
+    if (i >= 0.0 && i < 180.0) {
+        const int guess = std::min(static_cast<int>(i * 0.1), inclination_cells - 1);
+        const double* first = inclination_edge_table.first;
+        return guess - (i < first[guess]) + (i >= first[guess + 1]);
+    }
+    return exact_inclination_index(i);
+}
+
+/// 100/a to within a few parts in ten thousand, for a > 0, at most 20.5: the
+/// processor's single-precision reciprocal estimate where there is one, which
+/// costs a fraction of a division.
+inline float rough_hundred_over(double a)
+{
+#if defined(__SSE__)
+    const float reciprocal = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(static_cast<float>(a))));
+#else
+    const float reciprocal = 1.0f / static_cast<float>(a);
+#endif
+    return std::min(100.0f * reciprocal, 20.5f);  // an infinite estimate (a below the floats) is 20.5 too
+}
+
+inline int reciprocal(double a, double, double)
+{
+    if (!(a > 0.0))
+        return exact_reciprocal_index(a);  // zero, negative or NaN
+    // The guess is the cell or a neighbour; the edges around it settle which,
+    // with no branch on the value: far out the clamps and edges do it.
+    const double* last = reciprocal_edge_table.last;
+    const int guess = static_cast<int>(rough_hundred_over(a));
+    return guess - (a > last[guess]) + (a <= last[guess + 1]);
+}
+
+/// The three axes' arithmetic as types, for building a set of axes into a loop.
+struct perihelion_arithmetic {
+    static constexpr int cells = perihelion_cells;
+    static int index_of(double a, double e, double i) { return perihelion(a, e, i); }
+};
+
+struct inclination_arithmetic {
+    static constexpr int cells = inclination_cells;
+    static int index_of(double a, double e, double i) { return inclination(a, e, i); }
+};
+
+struct reciprocal_arithmetic {
+    static constexpr int cells = reciprocal_cells;
+    static int index_of(double a, double e, double i) { return reciprocal(a, e, i); }
+};
+
+}  // namespace estados::cell_index
