@@ -14,6 +14,7 @@
 #include "snapshot_reader.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -24,6 +25,9 @@
 namespace estados {
 
 namespace plain_line_detail {
+
+/// The bytes the short line's path reads at once: a line must end within them.
+constexpr std::ptrdiff_t window_bytes = 64;
 
 /// One bit per byte of a 64-byte window, the first byte in the lowest bit.
 struct window_classes {
@@ -299,7 +303,7 @@ template <bool wide>
 template <unsigned converted, bool wide = false>
 [[gnu::always_inline]] inline const char* scan_body_line(const char* p, const char* end, body_record& body)
 {
-    if (!reads_windows || end - p < 64)
+    if (!reads_windows || end - p < window_bytes)
         return nullptr;
     const std::uint64_t line_ends = line_ends_of<wide>(p);
     if (line_ends == 0)

@@ -345,9 +345,19 @@ template <unsigned converted, bool wide>
 template <unsigned converted, bool wide>
 [[gnu::always_inline]] inline void snapshot_reader::read_body_plain_as(call_site site)
 {
+    if (end_ - next_ < fast_path_margin && !file_done_)
+        fill(site);
     // This path assigns value by value: into a copy, kept only if the whole record is read.
     body_record read = body_;
     if (const char* stop = scan_plain_body<converted>(next_, end_, read)) {
+        // The records of a file share a layout: after a line too long for the
+        // short line's path, the next record starts on this path, and after a
+        // short one, on that path again.
+        const bool long_line = stop - next_ > plain_line_detail::window_bytes;
+        if constexpr (wide)
+            read_body_ = long_line ? read_body_plain_wide<converted> : read_body_line_wide<converted>;
+        else
+            read_body_ = long_line ? read_body_plain_baseline<converted> : read_body_line_baseline<converted>;
         body_ = read;
         next_ = stop;
         return;
