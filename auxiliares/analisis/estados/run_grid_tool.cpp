@@ -26,15 +26,26 @@ unsigned reals_used_by(std::span<const cell_axis* const> axes)
 template <typename locator>
 void count_every_state(snapshot_reader& reader, count_grid& ndat, locator counter_of)
 {
+    // Each state is taken from the reader as soon as its record is read, and
+    // counted once the next record has been read: the index arithmetic, which
+    // waits on the conversion of the state's reals, then comes after the next
+    // record's reading instead of holding it up.
+    body_record state;
+    bool state_held = false;
+    auto count_held_state = [&] {
+        if (state_held && passes_body_filter(state.body_identifier))
+            ndat.add_to(counter_of(state.a, state.e, state.i));
+    };
     while (reader.read_block_header(here())) {
         const std::int32_t body_count = reader.header().body_count;
         for (std::int32_t k = 0; k < body_count; ++k) {
             reader.read_body_record(here());
-            const body_record& body = reader.body();
-            if (passes_body_filter(body.body_identifier))
-                ndat.add_to(counter_of(body.a, body.e, body.i));
+            count_held_state();
+            state = reader.body();
+            state_held = true;
         }
     }
+    count_held_state();
 }
 
 /// The tools' own sets of axes have their index arithmetic built into the
