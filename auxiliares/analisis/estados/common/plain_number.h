@@ -55,6 +55,17 @@ inline bool is_eight_digits(std::uint64_t bytes)
 template <bool convert, bool long_runs = true>
 inline const char* take_digits(const char* p, std::uint64_t& digits)
 {
+    if constexpr (long_runs) {
+        // The long layout's fraction: 16 digits.
+        const std::uint64_t first_eight = load_eight(p);
+        const std::uint64_t second_eight = load_eight(p + 8);
+        if (is_eight_digits(first_eight) && is_eight_digits(second_eight) && !is_digit(p[16])) {
+            if constexpr (convert)
+                digits = (digits * 100000000 + eight_digits_value(first_eight)) * 100000000 +
+                         eight_digits_value(second_eight);
+            return p + 16;
+        }
+    }
     while (long_runs && is_eight_digits(load_eight(p))) {
         if constexpr (convert)
             digits = digits * 100000000 + eight_digits_value(load_eight(p));
@@ -91,7 +102,7 @@ inline bool convert_short(std::uint64_t digits, int power, double& magnitude)
 /// exponent of E, e, D or d with up to 4 digits; integers of at most 10
 /// digits. Returns where the value stopped, or null when the text is not of
 /// these forms (the caller then uses the full rules). Reads 8-byte words, so
-/// the text must be followed by a byte that cannot continue a number and 7
+/// the text must be followed by a byte that cannot continue a number and 15
 /// more readable bytes. With `convert`, the value goes to `value`.
 inline const char* scan_plain_integer(const char* p, std::int32_t& value)
 {
@@ -137,11 +148,17 @@ template <bool convert>
         ++p;
         const bool exponent_negative = *p == '-';
         p += (*p == '-' || *p == '+');
-        const char* exponent_first = p;
-        while (is_digit(*p) && p - exponent_first < 4)
-            exponent = exponent * 10 + (*p++ - '0');
-        if (p == exponent_first || is_digit(*p))
-            return nullptr;
+        if (is_digit(p[0]) && is_digit(p[1]) && !is_digit(p[2])) {
+            // The common exponent, of two digits.
+            exponent = (p[0] - '0') * 10 + (p[1] - '0');
+            p += 2;
+        } else {
+            const char* exponent_first = p;
+            while (is_digit(*p) && p - exponent_first < 4)
+                exponent = exponent * 10 + (*p++ - '0');
+            if (p == exponent_first || is_digit(*p))
+                return nullptr;
+        }
         if (exponent_negative)
             exponent = -exponent;
     }

@@ -18,8 +18,8 @@ namespace {
 /// Bytes asked of the system per read.
 constexpr std::size_t initial_capacity = std::size_t{1} << 20;
 
-/// Readable bytes after the sentinel: the digit scanner reads 8-byte words,
-/// which may reach 7 bytes past it.
+/// Readable bytes from the sentinel on: the digit scanner reads 8-byte words,
+/// which may reach 15 bytes past it.
 constexpr std::size_t padding = 16;
 
 /// The record fast path wants a whole line in the buffer; below this many
