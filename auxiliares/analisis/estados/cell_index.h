@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -90,10 +91,12 @@ inline int inclination(double, double, double i)
 /// costs a fraction of a division.
 inline float rough_hundred_over(double a)
 {
+    // Beyond the floats, the estimate is 0 (cell 0) either way.
+    const auto single = static_cast<float>(std::min(a, static_cast<double>(std::numeric_limits<float>::max())));
 #if defined(__SSE__)
-    const float reciprocal = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(static_cast<float>(a))));
+    const float reciprocal = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(single)));
 #else
-    const float reciprocal = 1.0f / static_cast<float>(a);
+    const float reciprocal = 1.0f / single;
 #endif
     return std::min(100.0f * reciprocal, 20.5f);  // an infinite estimate (a below the floats) is 20.5 too
 }

@@ -245,7 +245,8 @@ template <bool wide>
                                double& into)
 {
     const std::uint64_t point_bit = classes.points & ((values.last[k] << 1) - values.first[k]);
-    const bool negative = (classes.minus & values.first[k] >> 1) != 0;  // a blank stands before an unsigned value
+    // Before an unsigned value stands a blank, or the start of the window.
+    const bool negative = (classes.minus & values.first[k] >> 1) != 0;
     const int first = lowest_bit(values.first[k]);
     const int last = lowest_bit(values.last[k]);
     const bool has_point = point_bit != 0;

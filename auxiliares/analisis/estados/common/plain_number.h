@@ -48,10 +48,11 @@ inline bool is_eight_digits(std::uint64_t bytes)
 }
 
 /// Passes the run of digits at `p`; with `convert`, appends them to `digits`
-/// (which wraps past 19 digits: the caller counts them). A branch per digit
-/// measures faster here than finding the run's length with word arithmetic:
-/// the loop's exit is predicted well, while the arithmetic lies on the path
-/// to the next value.
+/// (which wraps past 19 digits: the caller counts them). Whole words are only
+/// tested, never measured: a branch per word or digit measures faster here
+/// than finding the run's length with word arithmetic, since the branches are
+/// predicted well while the arithmetic would lie on the path to the next
+/// value. Reads 16 bytes at `p`, and the byte after a run of 16 digits.
 template <bool convert, bool long_runs = true>
 inline const char* take_digits(const char* p, std::uint64_t& digits)
 {
@@ -101,9 +102,10 @@ inline bool convert_short(std::uint64_t digits, int power, double& magnitude)
 /// optional sign, at most 19 digits with at most one point, and an optional
 /// exponent of E, e, D or d with up to 4 digits; integers of at most 10
 /// digits. Returns where the value stopped, or null when the text is not of
-/// these forms (the caller then uses the full rules). Reads 8-byte words, so
-/// the text must be followed by a byte that cannot continue a number and 15
-/// more readable bytes. With `convert`, the value goes to `value`.
+/// these forms (the caller then uses the full rules). The text must be
+/// followed by a byte that cannot continue a number; the real scanner reads
+/// 8-byte words, which may reach 15 bytes past that byte. With `convert`, the
+/// value goes to `value`.
 inline const char* scan_plain_integer(const char* p, std::int32_t& value)
 {
     const bool negative = *p == '-';

@@ -18,9 +18,9 @@ namespace {
 /// Bytes asked of the system per read.
 constexpr std::size_t initial_capacity = std::size_t{1} << 20;
 
-/// Readable bytes from the sentinel on: the digit scanner reads 8-byte words,
-/// which may reach 15 bytes past it.
-constexpr std::size_t padding = 16;
+/// Readable bytes from the sentinel on: the digit scanners read 8- and 16-byte
+/// words, which may reach 15 bytes past it (the rest is a margin).
+constexpr std::size_t padding = 32;
 
 /// The record fast path wants a whole line in the buffer; below this many
 /// unread bytes the buffer is topped up first.

@@ -90,7 +90,9 @@ private:
         double real = 0.0;
     };
 
-    /// One way of reading a body record, chosen when the file is opened.
+    /// One way of reading a body record: chosen when the file is opened, and
+    /// switched between the short line's path and the value-by-value path as
+    /// the lines' lengths change.
     using body_reading = void (*)(snapshot_reader& reader, call_site site);
 
     bool read_record_fast(const item_slot* items, int count, call_site site);
@@ -129,7 +131,7 @@ private:
 
     bool fast_first_;
     bool wide_instructions_;  // the fast path built for this processor's instructions
-    body_reading read_body_ = read_body_by_rules;  // the fast path for the reals converted, or the full rules
+    body_reading read_body_ = read_body_by_rules;  // where the next body record starts
     block_header header_;
     body_record body_;
     item_slot header_items_[2];
