@@ -53,9 +53,26 @@ inline const char* token_end(const char* p)
 
 /// Whether a plain value scanned from `start` stopped where a value may end:
 /// not cut by the buffer's end, and followed by a separator.
-inline bool ends_plain_value(const char* stop, const char* start, const char* end)
+inline bool ends_plain_value(const char* stop, const char* end)
 {
-    return stop != nullptr && stop != start && stop < end && is_separator(*stop);
+    // (A plain value that was scanned holds a digit: it is never empty.)
+    return stop != nullptr && stop < end && is_separator(*stop);
+}
+
+/// Past the blanks at `p`. The long layout's values stand two blanks apart:
+/// a pair is passed with one comparison.
+inline const char* past_blanks(const char* p)
+{
+    for (;;) {
+        std::uint16_t pair;
+        std::memcpy(&pair, p, sizeof pair);
+        if (pair != (' ' | ' ' << 8))
+            break;
+        p += 2;
+    }
+    while (is_blank(*p))
+        ++p;
+    return p;
 }
 
 /// Past the line end after a record's last value: whatever follows that value
@@ -89,10 +106,9 @@ const bool processor_has_wide_instructions = false;
 template <bool convert>
 [[gnu::always_inline]] inline bool take_plain_real(const char*& p, const char* end, double& value)
 {
-    while (is_blank(*p))
-        ++p;
+    p = past_blanks(p);
     const char* stop = scan_plain_real_as<convert>(p, &value);
-    if (!ends_plain_value(stop, p, end))
+    if (!ends_plain_value(stop, end))
         return false;
     p = stop;
     return true;
@@ -103,10 +119,9 @@ template <bool convert>
 template <unsigned converted>
 const char* scan_plain_body(const char* p, const char* end, body_record& body)
 {
-    while (is_blank(*p))
-        ++p;
+    p = past_blanks(p);
     const char* stop = scan_plain_integer(p, body.body_identifier);
-    if (!ends_plain_value(stop, p, end))
+    if (!ends_plain_value(stop, end))
         return nullptr;
     p = stop;
     if (!take_plain_real<(converted & convert_a) != 0>(p, end, body.a) ||
@@ -435,7 +450,7 @@ bool snapshot_reader::read_record_fast(const item_slot* items, int count, call_s
                                                 : scan_plain_real_as<false>(p, nullptr);
         // A value that the buffer's end cuts, or that a comma, slash or line
         // end follows before the last item, needs the full rules.
-        if (!ends_plain_value(stop, p, end_))
+        if (!ends_plain_value(stop, end_))
             return false;
         p = stop;
     }
