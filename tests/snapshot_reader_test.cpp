@@ -7,9 +7,12 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -572,6 +575,94 @@ TEST_F(SnapshotReader, FastPathReadsShortLinesExactlyAsTheFullRules)
     }
 }
 
+/// Long body record lines in fixed columns, an identifier of width 8 and six
+/// reals of width 23 with 17 digits and an exponent, as an integration writes
+/// them; with signs in any column, runs of lines in other columns, and now and
+/// then a byte changed for another the full rules read too (a digit or a blank
+/// for a digit, a TAB, lone CR or comma for a blank, another exponent letter or
+/// sign, a digit for a point), a longer identifier or exponent, a tail, a CR LF
+/// or a record continued on the next line.
+std::string fixed_columns_snapshot(std::uint64_t seed, int records)
+{
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15 + 5;
+    auto pick = [&state](unsigned n) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<unsigned>(state % n);
+    };
+    auto unit = [&] { return pick(1'000'000) / 1e6; };
+    auto changed = [&](char c, bool before_identifier, char before, char after) {
+        if (c >= '0' && c <= '9') {
+            // A blank splits the value in two, which neither a lone sign nor an
+            // exponent on its own can be.
+            if (pick(3) == 0 && before != '-' && before != '+' && (after | 0x20) != 'e' && (after | 0x20) != 'd')
+                return ' ';
+            return static_cast<char>('0' + pick(10));
+        }
+        switch (c) {
+        case ' ': return before_identifier ? "\t\r "[pick(3)] : "\t\r, "[pick(4)];  // a comma first would be a null item
+        case 'E': return "eDd"[pick(3)];
+        case '+': return '-';
+        case '-': return '+';
+        case '.': return static_cast<char>('0' + pick(10));
+        default: return c;
+        }
+    };
+    std::string text = std::string(two_header_lines) + "0.0 " + std::to_string(records) + "\n";
+    int precision = 16;
+    for (int k = 0; k < records; ++k) {
+        if (pick(400) == 0)
+            precision = pick(3) == 0 ? 16 - static_cast<int>(pick(4)) : 16;  // a run of lines in other columns
+        char line[512];
+        const unsigned identifier = pick(300) == 0 ? pick(2'000'000'000) : pick(1'000'000);
+        int length = std::snprintf(line, sizeof line, "%8u", identifier);
+        const int identifier_length = length;
+        if (pick(50) == 0 && line[0] == ' ')
+            line[std::string_view(line).find_first_not_of(' ') - 1] = pick(2) == 0 ? '-' : '+';
+        for (int item = 0; item < 6; ++item) {
+            double value = std::pow(10.0, 6 * unit() - 3) * (pick(4) == 0 ? -1 : 1);
+            if (pick(1000) == 0)
+                value = pick(2) == 0 ? 1e150 : 0.0;  // a three-digit exponent, or zero
+            length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %*.*E",
+                                    precision + 7, precision, value);
+        }
+        const bool byte_changed = pick(60) == 0;
+        if (byte_changed && pick(4) == 0) {
+            // An identifier split in two: the second part becomes a.
+            const std::size_t first_digit = std::string_view(line).find_first_of("0123456789");
+            const std::size_t at = first_digit + 1 + pick(8);
+            if (at + 1 < static_cast<std::size_t>(identifier_length))
+                line[at] = ' ';
+        } else if (byte_changed) {
+            const unsigned at = pick(static_cast<unsigned>(length));
+            line[at] = changed(line[at], at < std::string_view(line).find_first_not_of(' '), at > 0 ? line[at - 1] : ' ',
+                               line[at + 1]);
+        }
+        std::string record(line, static_cast<std::size_t>(length));
+        if (pick(300) == 0 && !byte_changed)  // (a value split in two would take the next line's place)
+            record.insert(record.find(' ', static_cast<std::size_t>(identifier_length) +
+                                               static_cast<std::size_t>(precision + 8) * pick(6)),
+                          "\n");  // continued on the next line, at a blank
+        if (pick(300) == 0)
+            record += pick(2) == 0 ? "  tail" : " ";
+        text += record + (pick(300) == 0 ? "\r\n" : "\n");
+    }
+    return text;
+}
+
+TEST_F(SnapshotReader, FastPathReadsFixedColumnsExactlyAsTheFullRules)
+{
+    const unsigned conversions[] = {convert_a | convert_e | convert_i, convert_a | convert_i, convert_a | convert_e,
+                                    convert_all_reals};
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+        const unsigned converted_reals = conversions[seed % 4];
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << ", conversions " << converted_reals);
+        dir_.write("orbitas.sal", fixed_columns_snapshot(seed, 6'000));
+        expect_fast_paths_read_as_the_full_rules(converted_reals);
+    }
+}
+
 TEST_F(SnapshotReader, FastPathLeavesMalformedShortLinesToTheFullRules)
 {
     const failure_case cases[] = {
@@ -602,6 +693,49 @@ TEST_F(SnapshotReader, FastPathLeavesMalformedShortLinesToTheFullRules)
                 snapshot_reader reader;
                 start_reading(reader, convert_a | convert_e | convert_i);
                 read_until_failure(reader, c.failing);
+            },
+            ::testing::ExitedWithCode(2),
+            "^At line [0-9]+ of file tests/snapshot_reader_test\\.cpp \\(unit = 1, file = 'orbitas\\.sal'\\)\n" +
+                literally(std::string("Error: ") + c.reason) + "\n$");
+    }
+}
+
+TEST_F(SnapshotReader, FastPathLeavesLinesOutOfTheirColumnsToTheFullRules)
+{
+    const std::string line = "     123  5.0004534315951691E+00  8.9356046172118887E-02  6.1399997273944059E+00"
+                             "  3.1157380477239043E+02 -6.3531816960291323E+01  4.3786079786038413E+01\n";
+    auto changed = [&line](std::size_t at, const char* bytes) { return std::string(line).replace(at, std::strlen(bytes), bytes); };
+    // After three lines in the same columns, a line that keeps them but for one
+    // byte (or, last, lines whose columns leave no blank to tell two values apart).
+    const struct {
+        const char* name;
+        std::string learned;
+        std::string changed;
+        const char* reason;
+    } cases[] = {
+        {"a letter in a digit's column", line, changed(71, "x"), "Bad real number in item 4 of list input"},
+        {"a point in a digit's column", line, changed(110, "."), "Bad real number in item 6 of list input"},
+        {"a letter in an exponent sign's column", line, changed(53, "x"), "Bad real number in item 3 of list input"},
+        {"a letter in an exponent digit's column", line, changed(31, "x"), "Bad real number in item 2 of list input"},
+        {"a letter in the identifier", line, changed(6, "x"), "Bad integer for item 1 in list input"},
+        {"a letter before the identifier", line, changed(4, "x"), "Bad integer for item 1 in list input"},
+        {"a sign in the identifier's last column", line, changed(7, "-"), "Bad integer for item 1 in list input"},
+        {"a sign where a value's blank stood, with no blank before it",
+         "12345678 5.0004534315951691E+00  8.9356046172118887E-02  6.1399997273944059E+00"
+         "  3.1157380477239043E+02 -6.3531816960291323E+01  4.3786079786038413E+01\n",
+         "12345678-5.0004534315951691E+00  8.9356046172118887E-02  6.1399997273944059E+00"
+         "  3.1157380477239043E+02 -6.3531816960291323E+01  4.3786079786038413E+01\n",
+         "Bad integer for item 1 in list input"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.changed.size(), c.learned.size());
+        dir_.write("orbitas.sal", two_header_lines + c.learned + c.learned + c.learned + c.changed + c.learned);
+        EXPECT_EXIT(
+            {
+                snapshot_reader reader;
+                start_reading(reader, convert_a | convert_e | convert_i);
+                read_until_failure(reader, operation::body);
             },
             ::testing::ExitedWithCode(2),
             "^At line [0-9]+ of file tests/snapshot_reader_test\\.cpp \\(unit = 1, file = 'orbitas\\.sal'\\)\n" +

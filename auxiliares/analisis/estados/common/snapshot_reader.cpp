@@ -1,6 +1,7 @@
 #include "snapshot_reader.h"
 
 #include "number_scanner.h"
+#include "plain_columns.h"
 #include "plain_line.h"
 #include "plain_number.h"
 #include "process_end.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace estados {
 
@@ -188,6 +190,15 @@ void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
     }
 
     open_existing(snapshot_channel, snapshot_file_name, site);
+    if (wide_instructions_ && columns_ == nullptr) {
+        columns_.reset(new (std::nothrow) column_layout);
+        if (columns_ == nullptr)
+            report_system_failure("Memory allocation failed");
+    }
+    if (columns_ != nullptr)
+        *columns_ = column_layout{};
+    lines_learned_ = 0;
+    lines_in_columns_ = 0;
     if (buffer_ == nullptr) {
         capacity_ = initial_capacity;
         buffer_ = static_cast<char*>(std::malloc(capacity_ + padding));
@@ -368,11 +379,18 @@ template <unsigned converted, bool wide>
         // The records of a file share a layout: after a line too long for the
         // short line's path, the next record starts on this path, and after a
         // short one, on that path again.
+        // Long lines that keep their columns take the path of fixed columns.
         const bool long_line = stop - next_ > plain_line_detail::window_bytes;
-        if constexpr (wide)
-            read_body_ = long_line ? read_body_plain_wide<converted> : read_body_line_wide<converted>;
-        else
+        if constexpr (wide) {
+            if (!long_line)
+                read_body_ = read_body_line_wide<converted>;
+            else if (learn_columns_of(next_, stop - 1))
+                read_body_ = read_body_columns_wide<converted>;
+            else
+                read_body_ = read_body_plain_wide<converted>;
+        } else {
             read_body_ = long_line ? read_body_plain_baseline<converted> : read_body_line_baseline<converted>;
+        }
         body_ = read;
         next_ = stop;
         return;
@@ -409,6 +427,34 @@ template <unsigned converted>
                                                                                            call_site site)
 {
     reader.read_body_plain_as<converted, wide_windows>(site);
+}
+
+template <unsigned converted>
+[[gnu::flatten]] WIDE_INSTRUCTIONS void snapshot_reader::read_body_columns_wide(snapshot_reader& reader,
+                                                                              call_site site)
+{
+#if defined(ESTADOS_AVX2_WINDOWS)
+    if (reader.end_ - reader.next_ < fast_path_margin && !reader.file_done_)
+        reader.fill(site);
+    if (const char* stop = plain_columns_detail::scan_columns<converted>(reader.next_, reader.end_, *reader.columns_,
+                                                                          reader.body_)) {
+        reader.next_ = stop;
+        ++reader.lines_in_columns_;
+        return;
+    }
+#endif
+    read_body_plain_wide<converted>(reader, site);
+}
+
+/// Learns the columns of the long line at `line`, whose line end is at
+/// `line_end`; false when it has none that the path of fixed columns takes,
+/// or when lines keep changing their columns.
+[[gnu::noinline]] bool snapshot_reader::learn_columns_of(const char* line, const char* line_end)
+{
+    if (columns_ == nullptr || (lines_learned_ > 16 && lines_learned_ * 8 > lines_in_columns_))
+        return false;
+    ++lines_learned_;
+    return learn_columns(line, line_end, *columns_);
 }
 
 template <unsigned converted>

@@ -4,9 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace estados {
+
+namespace plain_columns_detail {
+struct column_layout;
+}
 
 /// The snapshot file every grid tool reads, relative to the working directory.
 inline constexpr std::string_view snapshot_file_name = "orbitas.sal";
@@ -108,6 +113,9 @@ private:
     static void read_body_plain_baseline(snapshot_reader& reader, call_site site);
     template <unsigned converted>
     static void read_body_plain_wide(snapshot_reader& reader, call_site site);
+    template <unsigned converted>
+    static void read_body_columns_wide(snapshot_reader& reader, call_site site);
+    bool learn_columns_of(const char* line, const char* line_end);
     static void read_body_any(snapshot_reader& reader, call_site site);
     static void read_body_by_rules(snapshot_reader& reader, call_site site);
     template <unsigned converted>
@@ -132,6 +140,12 @@ private:
     bool fast_first_;
     bool wide_instructions_;  // the fast path built for this processor's instructions
     body_reading read_body_ = read_body_by_rules;  // where the next body record starts
+    // The columns of the long lines last read, for the path built for this
+    // processor's instructions; the lines learned from and the lines taken
+    // by them, to give the columns up when lines keep changing.
+    std::unique_ptr<plain_columns_detail::column_layout> columns_;
+    std::uint64_t lines_learned_ = 0;
+    std::uint64_t lines_in_columns_ = 0;
     block_header header_;
     body_record body_;
     item_slot header_items_[2];

@@ -1,0 +1,324 @@
+#pragma once
+
+// The reader's fastest path for the long layout. An integration writes its
+// body records in fixed columns: every line has the same length, and each
+// value its point, exponent letter and digits in the same places; only the
+// signs and the identifier's width change. Once the value-by-value path has
+// read such a line, its columns are learned; each following line is then
+// checked against them byte class by byte class, 32 bytes at a time, and its
+// values converted from their known places. Any line that differs in one byte
+// goes back to the value-by-value path (which may learn its columns anew).
+// What this path takes, it reads exactly as the full rules do.
+
+#include "byte_constants.h"
+#include "number_scanner.h"
+#include "plain_line.h"
+#include "plain_number.h"
+#include "snapshot_reader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace estados {
+
+namespace plain_columns_detail {
+
+using plain_line_detail::digits_value;
+using plain_line_detail::lowest_bit;
+
+constexpr std::uint64_t integer_powers_of_ten[] = {1,
+                                                  10,
+                                                  100,
+                                                  1000,
+                                                  10000,
+                                                  100000,
+                                                  1000000,
+                                                  10000000,
+                                                  100000000,
+                                                  1000000000,
+                                                  10000000000,
+                                                  100000000000,
+                                                  1000000000000,
+                                                  10000000000000,
+                                                  100000000000000,
+                                                  1000000000000000,
+                                                  10000000000000000};
+
+constexpr int column_words = 3;                       // 192 bytes: a line and its line end
+constexpr int column_bytes = 64 * column_words;
+constexpr std::ptrdiff_t column_reach = column_bytes + 16;  // bytes read from a line's start, at most
+
+/// Where the parts of one real lie in its line.
+struct real_columns {
+    int sign = 0;  // a blank or a sign, just before the first digit
+    int first_digit = 0;
+    int whole_count = 0;     // 1 to 8
+    int fraction_count = 0;  // 0 to 16, after the point
+    int exponent_sign = 0;   // 0: no exponent
+    int exponent_first = 0;
+    int exponent_count = 0;  // 1 to 4
+    int last = 0;            // the value's last byte
+};
+
+/// The columns of a line: which bytes must be what.
+struct column_layout {
+    int line_length = 0;  // bytes before the line end; 0 while no columns are known
+    int identifier_last = 0;  // the identifier's last digit: blanks, a sign and digits fill 0 to here
+    std::uint64_t fixed[column_words] = {};       // bytes equal to the learned line's (blanks, points, letters, line end)
+    std::uint64_t digits[column_words] = {};      // digits
+    std::uint64_t value_signs[column_words] = {};  // a blank or a sign
+    std::uint64_t exponent_signs[column_words] = {};  // a sign
+    real_columns reals[6];
+    alignas(32) char bytes[column_bytes] = {};
+};
+
+inline void set_bit(std::uint64_t (&mask)[column_words], int position)
+{
+    mask[position / 64] |= std::uint64_t{1} << (position % 64);
+}
+
+constexpr bool is_digit_byte(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+/// Learns the columns of the record line that starts at `line` and whose line
+/// end (LF) is at `line_end`, a line the value-by-value path has read whole.
+/// False for a line of another shape than blanks, an identifier of at most 8
+/// digits and six reals of the form [sign] digits . digits [letter [sign]
+/// digits], the last followed by the line end, or for a line of 192 bytes or
+/// more.
+inline bool learn_columns(const char* line, const char* line_end, column_layout& layout)
+{
+    layout = column_layout{};
+    const auto length = static_cast<int>(line_end - line);
+    if (length >= column_bytes || length <= 0)
+        return false;
+    int at = 0;
+    auto blank_run = [&] {
+        const int first = at;
+        while (at < length && line[at] == ' ') {
+            set_bit(layout.fixed, at);
+            ++at;
+        }
+        return at - first;
+    };
+    auto digit_run = [&] {
+        const int first = at;
+        while (at < length && is_digit_byte(line[at])) {
+            set_bit(layout.digits, at);
+            ++at;
+        }
+        return at - first;
+    };
+
+    // The identifier: its blanks, sign and digits are checked as a whole.
+    while (at < length && line[at] == ' ')
+        ++at;
+    if (at < length && (line[at] == '-' || line[at] == '+'))
+        ++at;
+    const int identifier_first = at;
+    while (at < length && is_digit_byte(line[at]))
+        ++at;
+    const int identifier_count = at - identifier_first;
+    if (identifier_count == 0 || identifier_count > 8 || at >= 64)
+        return false;
+    layout.identifier_last = at - 1;
+
+    for (real_columns& real : layout.reals) {
+        // At least one blank stands before the value and, when the value has
+        // no sign, another before its sign's place: a sign there must not
+        // join the value to the one before.
+        const int blanks = blank_run();
+        const bool signed_value = at < length && (line[at] == '-' || line[at] == '+');
+        if (blanks < (signed_value ? 1 : 2))
+            return false;
+        real.sign = signed_value ? at : at - 1;
+        if (!signed_value)
+            layout.fixed[real.sign / 64] &= ~(std::uint64_t{1} << (real.sign % 64));
+        set_bit(layout.value_signs, real.sign);
+        at = real.sign + 1;
+        real.first_digit = at;
+        real.whole_count = digit_run();
+        if (real.whole_count == 0 || real.whole_count > 8 || at >= length || line[at] != '.')
+            return false;
+        set_bit(layout.fixed, at++);
+        real.fraction_count = digit_run();
+        if (real.fraction_count > 16 || real.whole_count + real.fraction_count > 19)
+            return false;
+        if (at >= length || ((line[at] | 0x20) != 'e' && (line[at] | 0x20) != 'd')) {
+            real.last = at - 1;  // no exponent: a blank or the line end must follow, as checked below
+            continue;
+        }
+        set_bit(layout.fixed, at++);
+        if (at >= length || (line[at] != '-' && line[at] != '+'))
+            return false;
+        real.exponent_sign = at;
+        set_bit(layout.exponent_signs, at++);
+        real.exponent_first = at;
+        real.exponent_count = digit_run();
+        if (real.exponent_count == 0 || real.exponent_count > 4)
+            return false;
+        real.last = at - 1;
+    }
+    // Nothing after the seventh value but a CR before the line end.
+    if (at < length && line[at] == '\r' && at + 1 == length)
+        set_bit(layout.fixed, at++);
+    if (at != length)
+        return false;
+    set_bit(layout.fixed, length);  // the line end itself
+    std::memcpy(layout.bytes, line, static_cast<std::size_t>(length) + 1);
+    layout.line_length = length;
+    return true;
+}
+
+#if defined(ESTADOS_AVX2_WINDOWS)
+
+/// One bit per byte of the 192 bytes at a line's start.
+struct column_classes {
+    std::uint64_t same[column_words];    // equal to the learned line's byte
+    std::uint64_t digits[column_words];
+    std::uint64_t blanks[column_words];
+    std::uint64_t signs[column_words];
+};
+
+[[gnu::target("popcnt,bmi,bmi2,avx2")]] inline column_classes classify_columns(const char* p,
+                                                                              const column_layout& layout)
+{
+    const repeated_bytes& is = repeated_byte_table;
+    column_classes classes{};
+    for (int part = 0; part < 2 * column_words; ++part) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
+        const __m256i learned = _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.bytes + 32 * part));
+        const __m256i from_zero = _mm256_sub_epi8(bytes, repeated(is.zero));
+        const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(from_zero, repeated(is.nine)), from_zero);
+        const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, repeated(is.minus)),
+                                             _mm256_cmpeq_epi8(bytes, repeated(is.plus)));
+        const unsigned shift = 32 * static_cast<unsigned>(part % 2);
+        auto bits = [shift](int mask) { return std::uint64_t{static_cast<std::uint32_t>(mask)} << shift; };
+        classes.same[part / 2] |= bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, learned)));
+        classes.digits[part / 2] |= bits(_mm256_movemask_epi8(digit));
+        classes.blanks[part / 2] |= bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, repeated(is.blank))));
+        classes.signs[part / 2] |= bits(_mm256_movemask_epi8(sign));
+    }
+    return classes;
+}
+
+/// Byte shuffles that move the first `count` of 16 bytes to the end, behind zeros.
+struct run_alignments {
+    alignas(16) unsigned char control[17][16];
+};
+
+constexpr run_alignments make_run_alignments()
+{
+    run_alignments alignments{};
+    for (int count = 0; count <= 16; ++count) {
+        for (int out = 0; out < 16; ++out) {
+            const int from = out - (16 - count);
+            alignments.control[count][out] = static_cast<unsigned char>(from >= 0 ? from : 0x80);
+        }
+    }
+    return alignments;
+}
+
+inline constexpr run_alignments run_alignment_table = make_run_alignments();
+
+/// The value of the `count` (0 to 16) digits at `p`; 16 bytes are readable there.
+[[gnu::target("popcnt,bmi,bmi2,avx2")]] inline std::uint64_t digit_run_value(const char* p, int count)
+{
+    const repeated_bytes& weights = repeated_byte_table;
+    const __m128i bytes =
+        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), repeated_half(weights.zero));
+    const __m128i digits = _mm_shuffle_epi8(
+        bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(run_alignment_table.control[count])));
+    const __m128i pairs = _mm_maddubs_epi16(digits, repeated_half(weights.tens_and_units));
+    const __m128i fours = _mm_madd_epi16(pairs, repeated_half(weights.hundreds_and_units));
+    const __m128i eights =
+        _mm_madd_epi16(_mm_packus_epi32(fours, fours), repeated_half(weights.ten_thousands_and_units));
+    const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));  // the first eight, then the last
+    return (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
+}
+
+/// The magnitude of real `real` of the line at `p`; false when the fast ways
+/// cannot promise it and the general conversion cannot take the text either.
+[[gnu::always_inline]] inline bool convert_columns_real(const char* p, const real_columns& real, double& value)
+{
+    // One whole digit and a two-digit exponent are the common columns.
+    const char* whole = p + real.first_digit;
+    std::uint64_t digits = real.whole_count == 1 ? static_cast<unsigned>(*whole - '0')
+                                                 : digits_value(whole, real.whole_count);
+    digits = digits * integer_powers_of_ten[real.fraction_count] +
+             digit_run_value(whole + real.whole_count + 1, real.fraction_count);
+    int power = -real.fraction_count;
+    if (real.exponent_sign != 0) {
+        const char* first = p + real.exponent_first;
+        const auto exponent = real.exponent_count == 2 ? (first[0] - '0') * 10 + (first[1] - '0')
+                                                       : static_cast<int>(digits_value(first, real.exponent_count));
+        power += p[real.exponent_sign] == '-' ? -exponent : exponent;
+    }
+    double magnitude = 0.0;
+    if (digits != 0 && !plain_number_detail::convert_short(digits, power, magnitude)) {
+        // Within a hair of a point halfway between two doubles: the general
+        // conversion decides, from the value's text.
+        const char* first = p + real.sign + (p[real.sign] == ' ');
+        return scan_real(first, p + real.last + 1, &value);
+    }
+    value = p[real.sign] == '-' ? -magnitude : magnitude;
+    return true;
+}
+
+/// The end of the body record on the line at `p`, past its line end, when the
+/// line fits `layout`; null otherwise. `end` is the end of the data, past which
+/// 16 bytes are readable. Only the reals in `converted` are converted into
+/// `body`. The processor must have AVX2.
+template <unsigned converted>
+[[gnu::always_inline]] inline const char* scan_columns(const char* p, const char* end, const column_layout& layout,
+                                                       body_record& body)
+{
+    if (end - p < column_reach)
+        return nullptr;
+    const column_classes c = classify_columns(p, layout);
+    std::uint64_t refused = 0;
+    for (int word = 0; word < column_words; ++word) {
+        refused |= (layout.fixed[word] & ~c.same[word]) | (layout.digits[word] & ~c.digits[word]) |
+                   (layout.value_signs[word] & ~(c.blanks[word] | c.signs[word])) |
+                   (layout.exponent_signs[word] & ~c.signs[word]);
+    }
+    // The identifier: blanks, then perhaps a sign, then digits up to its last column.
+    const std::uint64_t identifier_bytes = (std::uint64_t{2} << layout.identifier_last) - 1;
+    const std::uint64_t identifier_digits = c.digits[0] & identifier_bytes;
+    const std::uint64_t first_digit = identifier_digits & (0 - identifier_digits);
+    const std::uint64_t sign = c.signs[0] & (first_digit >> 1);
+    refused |= (identifier_digits + first_digit) ^ (std::uint64_t{2} << layout.identifier_last);
+    refused |= identifier_bytes & ~(identifier_digits | sign | c.blanks[0]);
+    if (refused != 0)
+        return nullptr;
+
+    const int identifier_first = lowest_bit(identifier_digits);
+    if (layout.identifier_last + 1 - identifier_first > 8)
+        return nullptr;  // more digits than the learned line's blanks and sign left room for
+    const auto identifier =
+        static_cast<std::int32_t>(digits_value(p + identifier_first, layout.identifier_last + 1 - identifier_first));
+    // Converted into locals first: the record keeps its fields unless the whole line is taken.
+    constexpr unsigned real_bits[6] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
+    double reals[6] = {};
+    for (int k = 0; k < 6; ++k) {
+        if ((converted & real_bits[k]) != 0 && !convert_columns_real(p, layout.reals[k], reals[k]))
+            return nullptr;
+    }
+    body.body_identifier = sign != 0 && p[identifier_first - 1] == '-' ? -identifier : identifier;
+    double body_record::*const fields[6] = {&body_record::a,  &body_record::e,  &body_record::i,
+                                            &body_record::x4, &body_record::x5, &body_record::x6};
+    for (int k = 0; k < 6; ++k) {
+        if ((converted & real_bits[k]) != 0)
+            body.*fields[k] = reals[k];
+    }
+    return p + layout.line_length + 1;
+}
+
+#endif
+
+}  // namespace plain_columns_detail
+
+using plain_columns_detail::column_layout;
+using plain_columns_detail::learn_columns;
+
+}  // namespace estados
