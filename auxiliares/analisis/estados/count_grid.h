@@ -57,7 +57,7 @@ private:
 /// arithmetic types of cell_index.h, outer to inner), with their index
 /// arithmetic inline.
 template <typename... axes>
-std::size_t counter_on(double a, double e, double i)
+[[gnu::always_inline]] inline std::size_t counter_on(double a, double e, double i)
 {
     std::size_t counter = 0;
     const bool inside = ([&] {
