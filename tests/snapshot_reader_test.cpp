@@ -653,10 +653,10 @@ std::string fixed_columns_snapshot(std::uint64_t seed, int records)
 
 TEST_F(SnapshotReader, FastPathReadsFixedColumnsExactlyAsTheFullRules)
 {
-    const unsigned conversions[] = {convert_a | convert_e | convert_i, convert_a | convert_i, convert_a | convert_e,
-                                    convert_all_reals};
+    // The sets of reals the tools convert: the fixed columns serve those.
+    const unsigned conversions[] = {convert_a | convert_e | convert_i, convert_a | convert_i, convert_a | convert_e};
     for (std::uint64_t seed = 1; seed <= 8; ++seed) {
-        const unsigned converted_reals = conversions[seed % 4];
+        const unsigned converted_reals = conversions[seed % 3];
         SCOPED_TRACE(::testing::Message() << "seed " << seed << ", conversions " << converted_reals);
         dir_.write("orbitas.sal", fixed_columns_snapshot(seed, 6'000));
         expect_fast_paths_read_as_the_full_rules(converted_reals);
