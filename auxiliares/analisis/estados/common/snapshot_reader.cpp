@@ -199,6 +199,7 @@ void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
         *columns_ = column_layout{};
     lines_learned_ = 0;
     lines_in_columns_ = 0;
+    lines_not_learned_ = 0;
     if (buffer_ == nullptr) {
         capacity_ = initial_capacity;
         buffer_ = static_cast<char*>(std::malloc(capacity_ + padding));
@@ -451,8 +452,17 @@ template <unsigned converted>
 /// or when lines keep changing their columns.
 [[gnu::noinline]] bool snapshot_reader::learn_columns_of(const char* line, const char* line_end)
 {
-    if (columns_ == nullptr || (lines_learned_ > 16 && lines_learned_ * 8 > lines_in_columns_))
+    if (columns_ == nullptr)
         return false;
+    if (lines_learned_ > 16 && lines_learned_ * 8 > lines_in_columns_) {
+        // The lines keep changing their columns: they are read value by value
+        // for a while, and then the columns are tried again.
+        if (++lines_not_learned_ < 4096)
+            return false;
+        lines_not_learned_ = 0;
+        lines_learned_ = 0;
+        lines_in_columns_ = 0;
+    }
     ++lines_learned_;
     return learn_columns(line, line_end, *columns_);
 }

@@ -142,10 +142,11 @@ private:
     body_reading read_body_ = read_body_by_rules;  // where the next body record starts
     // The columns of the long lines last read, for the path built for this
     // processor's instructions; the lines learned from and the lines taken
-    // by them, to give the columns up when lines keep changing.
+    // by them, to give the columns up for a while when lines keep changing.
     std::unique_ptr<plain_columns_detail::column_layout> columns_;
     std::uint64_t lines_learned_ = 0;
     std::uint64_t lines_in_columns_ = 0;
+    std::uint64_t lines_not_learned_ = 0;
     block_header header_;
     body_record body_;
     item_slot header_items_[2];
