@@ -26,24 +26,7 @@ namespace plain_columns_detail {
 
 using plain_line_detail::digits_value;
 using plain_line_detail::lowest_bit;
-
-constexpr std::uint64_t integer_powers_of_ten[] = {1,
-                                                  10,
-                                                  100,
-                                                  1000,
-                                                  10000,
-                                                  100000,
-                                                  1000000,
-                                                  10000000,
-                                                  100000000,
-                                                  1000000000,
-                                                  10000000000,
-                                                  100000000000,
-                                                  1000000000000,
-                                                  10000000000000,
-                                                  100000000000000,
-                                                  1000000000000000,
-                                                  10000000000000000};
+using plain_number_detail::integer_powers_of_ten;
 
 constexpr int column_words = 3;                       // 192 bytes: a line and its line end
 constexpr int column_bytes = 64 * column_words;
@@ -224,15 +207,7 @@ inline constexpr run_alignments run_alignment_table = make_run_alignments();
 /// The value of the `count` (0 to 16) digits at `p`; 16 bytes are readable there.
 [[gnu::target("popcnt,bmi,bmi2,avx2")]] inline std::uint64_t digit_run_value(const char* p, int count)
 {
-    const repeated_bytes& weights = repeated_byte_table;
-    const __m128i bytes =
-        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), repeated_half(weights.zero));
-    const __m128i digits = _mm_shuffle_epi8(
-        bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(run_alignment_table.control[count])));
-    const __m128i pairs = _mm_maddubs_epi16(digits, repeated_half(weights.tens_and_units));
-    const __m128i fours = _mm_madd_epi16(pairs, repeated_half(weights.hundreds_and_units));
-    const __m128i eights =
-        _mm_madd_epi16(_mm_packus_epi32(fours, fours), repeated_half(weights.ten_thousands_and_units));
+    const __m128i eights = plain_line_detail::shuffled_digit_values(p, run_alignment_table.control[count]);
     const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));  // the first eight, then the last
     return (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
 }

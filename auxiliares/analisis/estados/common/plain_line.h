@@ -168,20 +168,27 @@ constexpr digit_gathers make_digit_gathers()
 
 inline constexpr digit_gathers digit_gather_table = make_digit_gathers();
 
+/// The 16 bytes at `text` less '0' each, put in the order of `control` (a
+/// byte shuffle), then taken as two runs of 8 decimal digits, the first the
+/// most significant: their values, in the first two 32-bit lanes.
+[[gnu::target("popcnt,bmi,bmi2,avx2")]] inline __m128i shuffled_digit_values(const char* text,
+                                                                            const unsigned char* control)
+{
+    const repeated_bytes& weights = repeated_byte_table;
+    const __m128i bytes =
+        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), repeated_half(weights.zero));
+    const __m128i digits = _mm_shuffle_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(control)));
+    const __m128i pairs = _mm_maddubs_epi16(digits, repeated_half(weights.tens_and_units));
+    const __m128i fours = _mm_madd_epi16(pairs, repeated_half(weights.hundreds_and_units));
+    return _mm_madd_epi16(_mm_packus_epi32(fours, fours), repeated_half(weights.ten_thousands_and_units));
+}
+
 /// The integer made of the digits of a plain value whose text starts at
 /// `text`, with `whole` digits before the point and `fraction` after it
 /// (together at most 8); 16 bytes are readable there.
 [[gnu::target("popcnt,bmi,bmi2,avx2")]] inline std::int32_t gathered_digits(const char* text, int whole, int fraction)
 {
-    const repeated_bytes& weights = repeated_byte_table;
-    const __m128i bytes =
-        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), repeated_half(weights.zero));
-    const __m128i digits = _mm_shuffle_epi8(
-        bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(digit_gather_table.control[whole * 9 + fraction])));
-    const __m128i pairs = _mm_maddubs_epi16(digits, repeated_half(weights.tens_and_units));
-    const __m128i fours = _mm_madd_epi16(pairs, repeated_half(weights.hundreds_and_units));
-    const __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours), repeated_half(weights.ten_thousands_and_units));
-    return _mm_cvtsi128_si32(eights);
+    return _mm_cvtsi128_si32(shuffled_digit_values(text, digit_gather_table.control[whole * 9 + fraction]));
 }
 
 #endif
@@ -218,7 +225,7 @@ inline std::uint64_t digits_value(const char* p, int count)
     return plain_number_detail::eight_digits_value(moved);
 }
 
-constexpr std::uint64_t integer_powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+using plain_number_detail::integer_powers_of_ten;
 
 /// The position of the lowest bit set; there is one.
 inline int lowest_bit(std::uint64_t bits)
