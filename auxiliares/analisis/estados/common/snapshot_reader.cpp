@@ -14,7 +14,6 @@
 #include <new>
 
 namespace estados {
-
 namespace {
 
 /// Bytes asked of the system per read.
@@ -377,10 +376,10 @@ template <unsigned converted, bool wide>
     // This path assigns value by value: into a copy, kept only if the whole record is read.
     body_record read = body_;
     if (const char* stop = scan_plain_body<converted>(next_, end_, read)) {
-        // The records of a file share a layout: after a line too long for the
-        // short line's path, the next record starts on this path, and after a
-        // short one, on that path again.
-        // Long lines that keep their columns take the path of fixed columns.
+        // The records of a file share a layout: after a short line the next
+        // record starts on the short line's path; after a long one, on the
+        // path of fixed columns where the line's columns could be learned,
+        // else on this path again.
         const bool long_line = stop - next_ > plain_line_detail::window_bytes;
         if constexpr (wide) {
             if (!long_line)
