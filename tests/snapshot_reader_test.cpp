@@ -447,6 +447,20 @@ void read_until_failure(snapshot_reader& reader, operation failing)
     }
 }
 
+/// Reading the snapshot ends the process with the failure report of `reason`.
+void expect_read_failure(unsigned converted_reals, operation failing, const std::string& reason)
+{
+    EXPECT_EXIT(
+        {
+            snapshot_reader reader;
+            start_reading(reader, converted_reals);
+            read_until_failure(reader, failing);
+        },
+        ::testing::ExitedWithCode(2),
+        "^At line [0-9]+ of file tests/snapshot_reader_test\\.cpp \\(unit = 1, file = 'orbitas\\.sal'\\)\n" +
+            literally("Error: " + reason) + "\n$");
+}
+
 TEST_F(SnapshotReader, ReportsEachMalformedRecordWithItsReason)
 {
     const failure_case cases[] = {
@@ -495,15 +509,7 @@ TEST_F(SnapshotReader, ReportsEachMalformedRecordWithItsReason)
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
         dir_.write("orbitas.sal", two_header_lines + c.records);
-        EXPECT_EXIT(
-            {
-                snapshot_reader reader;
-                start_reading(reader);
-                read_until_failure(reader, c.failing);
-            },
-            ::testing::ExitedWithCode(2),
-            "^At line [0-9]+ of file tests/snapshot_reader_test\\.cpp \\(unit = 1, file = 'orbitas\\.sal'\\)\n" +
-                literally(std::string("Error: ") + c.reason) + "\n$");
+        expect_read_failure(convert_all_reals, c.failing, c.reason);
     }
 }
 
@@ -688,15 +694,7 @@ TEST_F(SnapshotReader, FastPathLeavesMalformedShortLinesToTheFullRules)
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
         dir_.write("orbitas.sal", two_header_lines + c.records + following);
-        EXPECT_EXIT(
-            {
-                snapshot_reader reader;
-                start_reading(reader, convert_a | convert_e | convert_i);
-                read_until_failure(reader, c.failing);
-            },
-            ::testing::ExitedWithCode(2),
-            "^At line [0-9]+ of file tests/snapshot_reader_test\\.cpp \\(unit = 1, file = 'orbitas\\.sal'\\)\n" +
-                literally(std::string("Error: ") + c.reason) + "\n$");
+        expect_read_failure(convert_a | convert_e | convert_i, c.failing, c.reason);
     }
 }
 
@@ -731,15 +729,7 @@ TEST_F(SnapshotReader, FastPathLeavesLinesOutOfTheirColumnsToTheFullRules)
         SCOPED_TRACE(c.name);
         ASSERT_EQ(c.changed.size(), c.learned.size());
         dir_.write("orbitas.sal", two_header_lines + c.learned + c.learned + c.learned + c.changed + c.learned);
-        EXPECT_EXIT(
-            {
-                snapshot_reader reader;
-                start_reading(reader, convert_a | convert_e | convert_i);
-                read_until_failure(reader, operation::body);
-            },
-            ::testing::ExitedWithCode(2),
-            "^At line [0-9]+ of file tests/snapshot_reader_test\\.cpp \\(unit = 1, file = 'orbitas\\.sal'\\)\n" +
-                literally(std::string("Error: ") + c.reason) + "\n$");
+        expect_read_failure(convert_a | convert_e | convert_i, operation::body, c.reason);
     }
 }
 

@@ -27,6 +27,7 @@ namespace plain_columns_detail {
 using plain_line_detail::digits_value;
 using plain_line_detail::lowest_bit;
 using plain_number_detail::integer_powers_of_ten;
+using plain_number_detail::is_digit;
 
 constexpr int column_words = 3;                       // 192 bytes: a line and its line end
 constexpr int column_bytes = 64 * column_words;
@@ -61,8 +62,6 @@ inline void set_bit(std::uint64_t (&mask)[column_words], int position)
     mask[position / 64] |= std::uint64_t{1} << (position % 64);
 }
 
-constexpr bool is_digit_byte(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
 /// Learns the columns of the record line that starts at `line` and whose line
 /// end (LF) is at `line_end`, a line the value-by-value path has read whole.
 /// False for a line of another shape than blanks, an identifier of at most 8
@@ -86,7 +85,7 @@ inline bool learn_columns(const char* line, const char* line_end, column_layout&
     };
     auto digit_run = [&] {
         const int first = at;
-        while (at < length && is_digit_byte(line[at])) {
+        while (at < length && is_digit(line[at])) {
             set_bit(layout.digits, at);
             ++at;
         }
@@ -99,7 +98,7 @@ inline bool learn_columns(const char* line, const char* line_end, column_layout&
     if (at < length && (line[at] == '-' || line[at] == '+'))
         ++at;
     const int identifier_first = at;
-    while (at < length && is_digit_byte(line[at]))
+    while (at < length && is_digit(line[at]))
         ++at;
     const int identifier_count = at - identifier_first;
     if (identifier_count == 0 || identifier_count > 8 || at >= 64)
