@@ -513,19 +513,25 @@ TEST_F(SnapshotReader, ReportsEachMalformedRecordWithItsReason)
     }
 }
 
+/// Numbers below `n` from a xorshift stream, for the snapshot generators below.
+struct dice {
+    std::uint64_t state;
+    unsigned operator()(unsigned n)
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<unsigned>(state % n);
+    }
+};
+
 /// Short body record lines: unsigned decimals of up to 9 digits a side, mostly
 /// plain and within 64 bytes, with every form near them that the full rules
 /// read too: signs, exponents, long digit runs, tabs, lone CRs, commas,
 /// passed-over tails, CR LF, continuation lines.
 std::string short_lines_snapshot(std::uint64_t seed, int records)
 {
-    std::uint64_t state = seed * 0x9E3779B97F4A7C15 + 3;
-    auto pick = [&state](unsigned n) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return static_cast<unsigned>(state % n);
-    };
+    dice pick{seed * 0x9E3779B97F4A7C15 + 3};
     auto digits = [&](unsigned count) {
         std::string text;
         for (unsigned k = 0; k < count; ++k)
@@ -570,15 +576,24 @@ std::string short_lines_snapshot(std::uint64_t seed, int records)
     return text;
 }
 
-TEST_F(SnapshotReader, FastPathReadsShortLinesExactlyAsTheFullRules)
+/// For seeds 1 to `seeds`, each with one of the sets of reals the tools
+/// convert, the fast paths read the snapshot `generate(seed)` as the full rules do.
+template <typename generator>
+void expect_generated_snapshots_read_as_the_full_rules(scratch_dir& dir, std::uint64_t seeds, generator generate)
 {
     const unsigned conversions[] = {convert_a | convert_e | convert_i, convert_a | convert_i, convert_a | convert_e};
-    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
         const unsigned converted_reals = conversions[seed % 3];
         SCOPED_TRACE(::testing::Message() << "seed " << seed << ", conversions " << converted_reals);
-        dir_.write("orbitas.sal", short_lines_snapshot(seed, 20'000));
+        dir.write("orbitas.sal", generate(seed));
         expect_fast_paths_read_as_the_full_rules(converted_reals);
     }
+}
+
+TEST_F(SnapshotReader, FastPathReadsShortLinesExactlyAsTheFullRules)
+{
+    expect_generated_snapshots_read_as_the_full_rules(
+        dir_, 6, [](std::uint64_t seed) { return short_lines_snapshot(seed, 20'000); });
 }
 
 /// Long body record lines in fixed columns, an identifier of width 8 and six
@@ -590,13 +605,7 @@ TEST_F(SnapshotReader, FastPathReadsShortLinesExactlyAsTheFullRules)
 /// or a record continued on the next line.
 std::string fixed_columns_snapshot(std::uint64_t seed, int records)
 {
-    std::uint64_t state = seed * 0x9E3779B97F4A7C15 + 5;
-    auto pick = [&state](unsigned n) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return static_cast<unsigned>(state % n);
-    };
+    dice pick{seed * 0x9E3779B97F4A7C15 + 5};
     auto unit = [&] { return pick(1'000'000) / 1e6; };
     auto changed = [&](char c, bool before_identifier, char before, char after) {
         if (c >= '0' && c <= '9') {
@@ -659,14 +668,9 @@ std::string fixed_columns_snapshot(std::uint64_t seed, int records)
 
 TEST_F(SnapshotReader, FastPathReadsFixedColumnsExactlyAsTheFullRules)
 {
-    // The sets of reals the tools convert: the fixed columns serve those.
-    const unsigned conversions[] = {convert_a | convert_e | convert_i, convert_a | convert_i, convert_a | convert_e};
-    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
-        const unsigned converted_reals = conversions[seed % 3];
-        SCOPED_TRACE(::testing::Message() << "seed " << seed << ", conversions " << converted_reals);
-        dir_.write("orbitas.sal", fixed_columns_snapshot(seed, 6'000));
-        expect_fast_paths_read_as_the_full_rules(converted_reals);
-    }
+    // (The fixed columns serve the sets of reals the tools convert.)
+    expect_generated_snapshots_read_as_the_full_rules(
+        dir_, 8, [](std::uint64_t seed) { return fixed_columns_snapshot(seed, 6'000); });
 }
 
 TEST_F(SnapshotReader, FastPathLeavesMalformedShortLinesToTheFullRules)
