@@ -119,6 +119,22 @@ TEST_F(GridTool, PerincCountsEachStateInItsCell)
     expect_counts(run_on(perinc_tool(), snapshot_of(states)), counts);
 }
 
+TEST_F(GridTool, PerincCountsStatesWrittenWithValuesOfTensOfMillionsOfDigits)
+{
+    // Halfway between 0.7 (even, q cell 6) and the next double up (q cell 7):
+    // tens of millions of digits after it decide the rounding, exactly.
+    const std::string halfway = "0.700000000000000011102230246251565404236316680908203125";
+    const std::string just_below = halfway.substr(0, halfway.size() - 1) + "4";
+    const std::size_t many = 20'000'000;
+    std::string snapshot = "header\nheader\n0.0 5\n";
+    snapshot += "10 " + halfway + std::string(many, '0') + "1 0 12 0 0 0\n";     // just above: q cell 7
+    snapshot += "11 " + just_below + std::string(many, '9') + " 0 12 0 0 0\n";   // just below: q cell 6
+    snapshot += "12 " + halfway + std::string(many, '0') + " 0 12 0 0 0\n";      // halfway, to even: q cell 6
+    snapshot += "13 7e-" + std::string(many, '0') + "1 0 12 0 0 0\n";            // 0.7: q cell 6
+    snapshot += std::string(many, '0') + "14 0.75 0 12." + std::string(many, '0') + " 0 0 0\n";  // q cell 7
+    expect_counts(run_on(perinc_tool(), snapshot), {{6 * 18 + 1 + 1, 3}, {7 * 18 + 1 + 1, 2}});
+}
+
 TEST_F(GridTool, PerincReadsBlocksAsTheirCountsSay)
 {
     const std::string snapshot = "h\nh\n"

@@ -374,9 +374,10 @@ struct record_read {
     std::uint64_t offset;
 };
 
-std::vector<record_read> read_every_record(snapshot_reader::record_path path, unsigned converted_reals)
+std::vector<record_read> read_every_record(snapshot_reader::record_path path, unsigned converted_reals,
+                                          std::size_t buffer_bytes = snapshot_reader::default_buffer_bytes)
 {
-    snapshot_reader reader(path);
+    snapshot_reader reader(path, buffer_bytes);
     start_reading(reader, converted_reals);
     std::vector<record_read> read;
     while (reader.read_block_header(here())) {
@@ -390,6 +391,22 @@ std::vector<record_read> read_every_record(snapshot_reader::record_path path, un
     return read;
 }
 
+/// Two readings of one file took the same records, bit for bit, and ended them at the same places.
+void expect_same_records(const std::vector<record_read>& read, const std::vector<record_read>& expected)
+{
+    ASSERT_EQ(read.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        ASSERT_EQ(read[k].header, expected[k].header) << "record " << k;
+        ASSERT_EQ(read[k].offset, expected[k].offset) << "record " << k;
+        if (expected[k].header) {
+            ASSERT_TRUE(same_bits(read[k].block.block_value, expected[k].block.block_value)) << "record " << k;
+            ASSERT_EQ(read[k].block.body_count, expected[k].block.body_count) << "record " << k;
+        } else {
+            ASSERT_TRUE(same_record(read[k].body, expected[k].body)) << "record " << k;
+        }
+    }
+}
+
 /// The fast path, as built for this processor and for any of its family,
 /// reads every record as the full rules do.
 void expect_fast_paths_read_as_the_full_rules(unsigned converted_reals)
@@ -398,18 +415,7 @@ void expect_fast_paths_read_as_the_full_rules(unsigned converted_reals)
     const std::vector<record_read> full = read_every_record(path::full_rules_only, converted_reals);
     for (path fast_path : {path::fast_first, path::fast_first_baseline}) {
         SCOPED_TRACE(fast_path == path::fast_first ? "fast path" : "baseline fast path");
-        const std::vector<record_read> fast = read_every_record(fast_path, converted_reals);
-        ASSERT_EQ(fast.size(), full.size());
-        for (std::size_t k = 0; k < full.size(); ++k) {
-            ASSERT_EQ(fast[k].header, full[k].header) << "record " << k;
-            ASSERT_EQ(fast[k].offset, full[k].offset) << "record " << k;
-            if (full[k].header) {
-                ASSERT_TRUE(same_bits(fast[k].block.block_value, full[k].block.block_value)) << "record " << k;
-                ASSERT_EQ(fast[k].block.body_count, full[k].block.body_count) << "record " << k;
-            } else {
-                ASSERT_TRUE(same_record(fast[k].body, full[k].body)) << "record " << k;
-            }
-        }
+        expect_same_records(read_every_record(fast_path, converted_reals), full);
     }
 }
 
@@ -423,6 +429,30 @@ TEST_F(SnapshotReader, FastPathReadsExactlyAsTheFullRules)
         SCOPED_TRACE(::testing::Message() << "seed " << seed << ", conversions " << converted_reals);
         dir_.write("orbitas.sal", random_snapshot(seed).text(40, 250));
         expect_fast_paths_read_as_the_full_rules(converted_reals);
+    }
+}
+
+TEST_F(SnapshotReader, ReadsAlikeWithBuffersOfAnySize)
+{
+    // Small buffers put records, values and line ends across the buffer's edge,
+    // and make values longer than the buffer, which are taken piece by piece.
+    using path = snapshot_reader::record_path;
+    const std::string long_values = std::string("0.0 3\n") + "10 1." + std::string(300, '0') +
+                                    "1 0.25e-" + std::string(200, '0') + "1 7 0 0 " + std::string(150, '9') +
+                                    "\n000000000000000000000000000012, 2*" + std::string(100, '4') +
+                                    "D-98 ; 1.00000000000000011102230246251565404236316680908203125" +
+                                    std::string(90, '0') + "1 1/\n 11 0.7000000000000000111022302462515654042363166809" +
+                                    "08203125" + std::string(120, '0') + " 0.0 10 3*\n";
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        dir_.write("orbitas.sal", random_snapshot(seed).text(20, 100) + long_values);
+        const std::vector<record_read> expected = read_every_record(path::full_rules_only, convert_all_reals);
+        for (std::size_t buffer_bytes : {16, 61, 256, 4099}) {
+            SCOPED_TRACE(::testing::Message() << "buffer of " << buffer_bytes);
+            expect_same_records(read_every_record(path::fast_first, convert_all_reals, buffer_bytes), expected);
+            expect_same_records(read_every_record(path::full_rules_only, convert_a | convert_e | convert_i, buffer_bytes),
+                                read_every_record(path::full_rules_only, convert_a | convert_e | convert_i));
+        }
     }
 }
 

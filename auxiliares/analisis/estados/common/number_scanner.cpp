@@ -1,4 +1,5 @@
 #include "number_scanner.h"
+#include "long_value.h"
 #include "plain_number.h"
 
 #include <array>
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <string>
 
 namespace estados {
 namespace {
@@ -58,30 +58,46 @@ struct real_text {
     bool digits_dropped;          // significant digits beyond the first 19
     std::int64_t scale;           // value ~ leading_digits * 10^(scale + exponent)
     std::int64_t exponent;        // the written exponent, clamped
-    bool exponent_is_plain;       // absent or introduced by e/E: readable by from_chars as written
 };
 
-/// The general conversion: correctly rounded for mantissas and exponents of any length.
-double convert_exactly(const real_text& text, const char* last)
+/// The general conversion: correctly rounded for mantissas and exponents of
+/// any length, from a text of bounded length that reads as the same double.
+double convert_exactly(const real_text& text)
 {
-    // Orders of magnitude far outside the double range need no digits looked at.
+    // value = 0.<significant digits> * 10^order
     const std::int64_t order = text.scale + text.exponent + text.leading_count;
+    // Orders of magnitude far outside the double range need no digits looked at.
     if (order > 400)
         return std::numeric_limits<double>::infinity();
     if (order < -400)
         return 0.0;
 
-    double value = 0.0;
-    std::from_chars_result result{};
-    if (text.exponent_is_plain) {
-        result = std::from_chars(text.mantissa_first, last, value);
-    } else {
-        // D exponents and bare-sign exponents become e exponents.
-        std::string normal(text.mantissa_first, text.mantissa_last);
-        normal += 'e';
-        normal += std::to_string(text.exponent);
-        result = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+    // Only the deciding digits are handed on, with a non-zero digit standing
+    // in for a non-zero rest: the nearest double stays the same.
+    char normal[deciding_digits + 32];
+    std::size_t length = 0;
+    normal[length++] = '0';
+    normal[length++] = '.';
+    int kept = 0;
+    bool rest_nonzero = false;
+    for (const char* p = text.mantissa_first; p != text.mantissa_last; ++p) {
+        const char c = *p;
+        if (c == '.' || (kept == 0 && c == '0'))
+            continue;
+        if (kept < deciding_digits) {
+            normal[length++] = c;
+            ++kept;
+        } else if (c != '0') {
+            rest_nonzero = true;
+        }
     }
+    if (rest_nonzero)
+        normal[length++] = '1';
+    normal[length++] = 'e';
+    length = static_cast<std::size_t>(std::to_chars(normal + length, normal + sizeof normal, order).ptr - normal);
+
+    double value = 0.0;
+    const std::from_chars_result result = std::from_chars(normal, normal + length, value);
     if (result.ec == std::errc::result_out_of_range)
         return order > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     return value;
@@ -190,13 +206,11 @@ bool scan_real(const char* first, const char* last, double* value)
         return false;
     text.mantissa_last = p;
 
-    text.exponent_is_plain = true;
     if (p != last) {
         const char c = *p;
         const bool letter = c == 'e' || c == 'E' || c == 'd' || c == 'D';
         if (!letter && c != '+' && c != '-')
             return false;
-        text.exponent_is_plain = c == 'e' || c == 'E';
         if (letter)
             ++p;
         bool exponent_negative = false;
@@ -221,7 +235,7 @@ bool scan_real(const char* first, const char* last, double* value)
     if (text.leading_digits != 0 &&
         (text.digits_dropped || power < -27 || power > 27 ||
          !convert_short(text.leading_digits, static_cast<int>(power), magnitude)))
-        magnitude = convert_exactly(text, last);
+        magnitude = convert_exactly(text);
     *value = negative ? -magnitude : magnitude;
     return true;
 }

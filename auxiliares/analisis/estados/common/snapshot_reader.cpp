@@ -7,6 +7,7 @@
 #include "process_end.h"
 #include "text_channel.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,6 @@
 
 namespace estados {
 namespace {
-
-/// Bytes asked of the system per read.
-constexpr std::size_t initial_capacity = std::size_t{1} << 20;
 
 /// Readable bytes from the sentinel on: the digit scanners read 8- and 16-byte
 /// words, which may reach 15 bytes past it (the rest is a margin).
@@ -153,7 +151,7 @@ void assign_real(const snapshot_reader::item_slot& item, double value)
 
 }  // namespace
 
-snapshot_reader::snapshot_reader(record_path path)
+snapshot_reader::snapshot_reader(record_path path, std::size_t buffer_bytes)
     : fast_first_(path != record_path::full_rules_only),
       wide_instructions_(path == record_path::fast_first && processor_has_wide_instructions),
       header_items_{{item_type::real, false, &header_.block_value},
@@ -164,7 +162,9 @@ snapshot_reader::snapshot_reader(record_path path)
                   {item_type::real, true, &body_.i},
                   {item_type::real, true, &body_.x4},
                   {item_type::real, true, &body_.x5},
-                  {item_type::real, true, &body_.x6}}
+                  {item_type::real, true, &body_.x6}},
+      capacity_(std::max(buffer_bytes, smallest_buffer_bytes)),
+      top_up_below_(std::min(fast_path_margin, static_cast<std::ptrdiff_t>(capacity_ / 2)))
 {
 }
 
@@ -200,7 +200,6 @@ void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
     lines_in_columns_ = 0;
     lines_not_learned_ = 0;
     if (buffer_ == nullptr) {
-        capacity_ = initial_capacity;
         buffer_ = static_cast<char*>(std::malloc(capacity_ + padding));
         if (buffer_ == nullptr)
             report_system_failure("Memory allocation failed");
@@ -219,29 +218,21 @@ void snapshot_reader::close_snapshot(call_site site)
     close_channel(snapshot_channel, site);
     std::free(buffer_);
     buffer_ = nullptr;
-    capacity_ = 0;
 }
 
 // ---- bytes -------------------------------------------------------------
 
 /// Keeps the unread bytes, moved to the front, and reads more after them.
-/// Returns false when no byte was added: the file has ended.
+/// Returns false when no byte was added: the file has ended. A buffer full of
+/// unread bytes is left as it is (only a value's text can fill it, and
+/// `take_token` takes such a value piece by piece).
 bool snapshot_reader::fill(call_site site)
 {
     if (file_done_)
         return false;
     const auto kept = static_cast<std::size_t>(end_ - next_);
-    if (kept == capacity_) {
-        // One value's text fills the whole buffer: it may be of any length.
-        char* larger = static_cast<char*>(std::realloc(buffer_, 2 * capacity_ + padding));
-        if (larger == nullptr)
-            report_system_failure("Memory allocation failed");
-        next_ = larger + (next_ - buffer_);
-        end_ = larger + (end_ - buffer_);
-        std::memset(larger + capacity_ + padding, '\n', capacity_);
-        buffer_ = larger;
-        capacity_ *= 2;
-    }
+    if (kept == capacity_)
+        return true;
     buffer_offset_ += static_cast<std::uint64_t>(next_ - buffer_);
     std::memmove(buffer_, next_, kept);
     next_ = buffer_;
@@ -304,12 +295,14 @@ bool snapshot_reader::skip_rest_of_line(call_site site)
     }
 }
 
-/// The text of one value, from the next byte up to the next separator or the
-/// end of the file. Valid until the buffer is next filled.
-std::string_view snapshot_reader::take_token(call_site site)
+/// The text of one value for an item of `type`, from the next byte up to the
+/// next separator or the end of the file. Valid until the buffer is next filled.
+std::string_view snapshot_reader::take_token(item_type type, call_site site)
 {
     auto scanned = static_cast<std::size_t>(token_end(next_) - next_);
     while (next_ + scanned == end_) {
+        if (scanned == capacity_)
+            return take_long_token(type, site);
         if (!fill(site))
             break;  // the text ends with the file
         scanned = static_cast<std::size_t>(token_end(next_ + scanned) - next_);
@@ -317,6 +310,23 @@ std::string_view snapshot_reader::take_token(call_site site)
     const std::string_view text{next_, scanned};
     next_ += scanned;
     return text;
+}
+
+/// A value whose text fills the whole buffer: it may be of any length (a run
+/// of digits where a disk block was lost, say). It is taken piece by piece,
+/// so that memory stays the same whatever its length, and read as the short
+/// text that stands for it.
+[[gnu::noinline]] std::string_view snapshot_reader::take_long_token(item_type type, call_site site)
+{
+    long_value_.start(type == item_type::integer);
+    for (;;) {
+        const char* stop = token_end(next_);
+        long_value_.take(std::string_view(next_, static_cast<std::size_t>(stop - next_)));
+        next_ = stop;
+        if (stop != end_ || !fill(site))
+            break;
+    }
+    return long_value_.finish();
 }
 
 // ---- failures ----------------------------------------------------------
@@ -356,7 +366,7 @@ bool snapshot_reader::read_block_header(call_site site)
 template <unsigned converted, bool wide>
 [[gnu::always_inline]] inline void snapshot_reader::read_body_line_as(call_site site)
 {
-    if (end_ - next_ < fast_path_margin && !file_done_)
+    if (end_ - next_ < top_up_below_ && !file_done_)
         fill(site);
     if (const char* stop = scan_body_line<converted, wide>(next_, end_, body_)) {
         next_ = stop;
@@ -371,7 +381,7 @@ template <unsigned converted, bool wide>
 template <unsigned converted, bool wide>
 [[gnu::always_inline]] inline void snapshot_reader::read_body_plain_as(call_site site)
 {
-    if (end_ - next_ < fast_path_margin && !file_done_)
+    if (end_ - next_ < top_up_below_ && !file_done_)
         fill(site);
     // This path assigns value by value: into a copy, kept only if the whole record is read.
     body_record read = body_;
@@ -434,7 +444,7 @@ template <unsigned converted>
                                                                               call_site site)
 {
 #if defined(ESTADOS_AVX2_WINDOWS)
-    if (reader.end_ - reader.next_ < fast_path_margin && !reader.file_done_)
+    if (reader.end_ - reader.next_ < reader.top_up_below_ && !reader.file_done_)
         reader.fill(site);
     if (const char* stop = plain_columns_detail::scan_columns<converted>(reader.next_, reader.end_, *reader.columns_,
                                                                           reader.body_)) {
@@ -491,7 +501,7 @@ void snapshot_reader::read_body_any(snapshot_reader& reader, call_site site)
 /// record is read.
 bool snapshot_reader::read_record_fast(const item_slot* items, int count, call_site site)
 {
-    if (end_ - next_ < fast_path_margin && !file_done_)
+    if (end_ - next_ < top_up_below_ && !file_done_)
         fill(site);
     std::int32_t integers[7];
     double reals[7];
@@ -562,7 +572,7 @@ snapshot_reader::record_end snapshot_reader::read_record(const item_slot* items,
             where = consume_after_comma(site);
             break;
         case position::value:
-            read_value(take_token(site), items, item, repeat, site);
+            read_value(take_token(items[item].type, site), items, item, repeat, site);
             where = consume_separator(site);
             slash = where == context::slash;
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "call_site.h"
+#include "long_value.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +58,15 @@ public:
     /// tests hold both fast paths to).
     enum class record_path { fast_first, fast_first_baseline, full_rules_only };
 
-    explicit snapshot_reader(record_path path = record_path::fast_first);
+    /// Bytes asked of the system per read: the memory the reader holds, whatever
+    /// the length of the file or of any value in it.
+    static constexpr std::size_t default_buffer_bytes = std::size_t{1} << 20;
+    /// The smallest buffer a reader takes (tests and fuzzing use small ones, so
+    /// that values and records cross its edge).
+    static constexpr std::size_t smallest_buffer_bytes = 16;
+
+    explicit snapshot_reader(record_path path = record_path::fast_first,
+                             std::size_t buffer_bytes = default_buffer_bytes);
     ~snapshot_reader();
     snapshot_reader(const snapshot_reader&) = delete;
     snapshot_reader& operator=(const snapshot_reader&) = delete;
@@ -131,7 +140,8 @@ private:
     void advance();
     void skip_blanks(call_site site);
     bool skip_rest_of_line(call_site site);
-    std::string_view take_token(call_site site);
+    std::string_view take_token(item_type type, call_site site);
+    std::string_view take_long_token(item_type type, call_site site);
     bool fill(call_site site);
 
     [[noreturn]] void fail(call_site site, std::string_view reason);
@@ -152,8 +162,11 @@ private:
     item_slot header_items_[2];
     item_slot body_items_[7];
 
+    long_value_text long_value_;  // a value longer than the buffer, as a short text
+
     char* buffer_ = nullptr;
-    std::size_t capacity_ = 0;
+    std::size_t capacity_;
+    std::ptrdiff_t top_up_below_;  // the fast paths top the buffer up below this many unread bytes
     std::uint64_t buffer_offset_ = 0;  // where in the file the buffer's first byte lies
     const char* next_ = nullptr;  // first unread byte
     const char* end_ = nullptr;   // end of the bytes read; a '\n' sentinel stands there
