@@ -1,5 +1,6 @@
 #include "process_end.h"
 
+#include "system_calls.h"
 #include "text_channel.h"
 
 #include <cerrno>
@@ -16,19 +17,20 @@ namespace {
 bool reporting = false;
 
 /// Writes the pieces to standard error in one call, retrying the rest after a
-/// short count. Nothing here allocates, so a report cannot fail for lack of storage.
-void write_to_stderr(std::string_view* pieces, int count)
+/// short count. Nothing here allocates, so a report cannot fail for lack of
+/// storage. False when standard error refuses them.
+bool write_to_stderr(std::string_view* pieces, int count)
 {
     iovec vectors[16];
     for (int k = 0; k < count; ++k)
         vectors[k] = {const_cast<char*>(pieces[k].data()), pieces[k].size()};
     iovec* next = vectors;
     while (count > 0) {
-        ssize_t written = ::writev(STDERR_FILENO, next, count);
+        ssize_t written = system_calls::calls.write_gathered(STDERR_FILENO, next, count);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return;  // standard error refuses: there is nowhere left to say so
+            return false;
         }
         auto remaining = static_cast<std::size_t>(written);
         while (count > 0 && remaining >= next->iov_len) {
@@ -41,6 +43,7 @@ void write_to_stderr(std::string_view* pieces, int count)
             next->iov_len -= remaining;
         }
     }
+    return true;
 }
 
 [[noreturn]] void end_after_report(int status)
@@ -59,13 +62,19 @@ std::string_view decimal(int value, char (&buffer)[16])
 
 void report_failure(call_site site, int channel, std::string_view reason)
 {
+    report_failure(site, channel, reason, {}, {});
+}
+
+void report_failure(call_site site, int channel, std::string_view before, std::string_view name,
+                    std::string_view after)
+{
     if (reporting)
         end_after_report(4);
     reporting = true;
 
     char line_text[16];
     char unit_text[16];
-    std::string_view pieces[12];
+    std::string_view pieces[16];
     int count = 0;
     pieces[count++] = "At line ";
     pieces[count++] = decimal(site.line, line_text);
@@ -83,10 +92,13 @@ void report_failure(call_site site, int channel, std::string_view reason)
         }
     }
     pieces[count++] = "\n";
-    write_to_stderr(pieces, count);
+    // A report that standard error refuses is a second failure.
+    if (!write_to_stderr(pieces, count))
+        end_after_report(4);
 
-    std::string_view reason_line[] = {failure_prefix, reason, "\n"};
-    write_to_stderr(reason_line, 3);
+    std::string_view reason_line[] = {failure_prefix, before, name, after, "\n"};
+    if (!write_to_stderr(reason_line, 5))
+        end_after_report(4);
     end_after_report(2);
 }
 
@@ -97,7 +109,8 @@ void report_system_failure(std::string_view message)
         end_after_report(4);
     reporting = true;
     std::string_view pieces[] = {"Operating system error: ", std::strerror(error), "\n", message, "\n"};
-    write_to_stderr(pieces, 5);
+    if (!write_to_stderr(pieces, 5))
+        end_after_report(4);
     end_after_report(1);
 }
 

@@ -13,6 +13,10 @@ inline constexpr std::string_view failure_prefix = "Error: ";
 /// then reason), writes out every channel and ends the process with status 2.
 /// `channel` is 0 or less when no channel is concerned.
 [[noreturn]] void report_failure(call_site site, int channel, std::string_view reason);
+/// The same, for a reason that quotes a name: `before`, the name, `after`,
+/// joined on the way out without any storage taken.
+[[noreturn]] void report_failure(call_site site, int channel, std::string_view before, std::string_view name,
+                                 std::string_view after);
 
 /// "Operating system error: <errno text>" and the message on standard error,
 /// then status 1; for working storage that cannot be obtained.

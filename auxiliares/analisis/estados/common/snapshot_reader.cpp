@@ -5,6 +5,7 @@
 #include "plain_line.h"
 #include "plain_number.h"
 #include "process_end.h"
+#include "system_calls.h"
 #include "text_channel.h"
 
 #include <algorithm>
@@ -200,7 +201,7 @@ void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
     lines_in_columns_ = 0;
     lines_not_learned_ = 0;
     if (buffer_ == nullptr) {
-        buffer_ = static_cast<char*>(std::malloc(capacity_ + padding));
+        buffer_ = static_cast<char*>(system_calls::calls.allocate(capacity_ + padding));
         if (buffer_ == nullptr)
             report_system_failure("Memory allocation failed");
         // The digit scanner may look at bytes past the data: never uninitialised ones.

@@ -2,6 +2,7 @@
 
 #include "field_editing.h"
 #include "process_end.h"
+#include "system_calls.h"
 
 #include <array>
 #include <cerrno>
@@ -84,14 +85,14 @@ channel_registry& registry()
     return channels;
 }
 
-std::string os_error_text(int error) { return std::strerror(error); }
+const char* os_error_text(int error) { return std::strerror(error); }
 
 /// Writes all of `size` bytes, going on after short counts and interruptions.
 /// Returns 0, or the error that refused the rest.
 int write_all(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
+        ssize_t written = system_calls::calls.write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -132,7 +133,7 @@ void hand_on_line(text_channel& channel, call_site site)
         return;
     }
     if (channel.holding == nullptr) {
-        channel.holding = static_cast<char*>(std::malloc(holding_capacity));
+        channel.holding = static_cast<char*>(system_calls::calls.allocate(holding_capacity));
         if (channel.holding == nullptr)
             report_system_failure("Memory allocation failed");
     }
@@ -164,22 +165,15 @@ text_channel& start_line(int number, std::size_t size, call_site site)
     return channel;
 }
 
-std::string quoted_reason(const char* before, std::string_view name, const char* after)
-{
-    std::string reason = before;
-    reason.append(name);
-    reason += after;
-    return reason;
-}
-
-std::string opening_reason(int error, std::string_view name)
+/// The reason for a failed opening of `name`, by the system's error.
+[[noreturn]] void report_opening_failure(call_site site, int number, int error, std::string_view name)
 {
     switch (error) {
-    case ENOENT: return quoted_reason("File '", name, "' does not exist");
-    case EEXIST: return quoted_reason("File '", name, "' already exists");
-    case EACCES: return quoted_reason("Permission denied trying to open file '", name, "'");
-    case EISDIR: return quoted_reason("'", name, "' is a directory");
-    default: return os_error_text(error);
+    case ENOENT: report_failure(site, number, "File '", name, "' does not exist");
+    case EEXIST: report_failure(site, number, "File '", name, "' already exists");
+    case EACCES: report_failure(site, number, "Permission denied trying to open file '", name, "'");
+    case EISDIR: report_failure(site, number, "'", name, "' is a directory");
+    default: report_failure(site, number, os_error_text(error));
     }
 }
 
@@ -206,33 +200,44 @@ void open_channel(int number, std::string_view file_name, opening_mode mode, cal
     }
 
     struct stat existing;
-    if (::stat(name.c_str(), &existing) == 0) {
+    const bool exists = ::stat(name.c_str(), &existing) == 0;
+    if (exists) {
         for (const text_channel& other : registry().all())
             if (other.attached && !other.is_stdout && other.device == existing.st_dev &&
                 other.inode == existing.st_ino)
                 report_failure(site, number, "File already opened in another unit");
     }
+    // A pipe, socket or device is opened for reading at once: holding a
+    // writing end of a pipe would keep its end from ever being seen. Its
+    // write-only attempt does not wait for a reader that may never come.
+    const bool stream = mode == opening_mode::must_exist && exists && !S_ISREG(existing.st_mode) &&
+                        !S_ISDIR(existing.st_mode);
 
     const int creation = mode == opening_mode::must_exist ? 0 : O_CREAT | O_EXCL;
     auto attempt = [&](int access_flags) {
         int fd;
         do {
-            fd = ::open(name.c_str(), access_flags | creation | O_CLOEXEC, 0666);
+            fd = system_calls::calls.open(name.c_str(), access_flags | creation | O_CLOEXEC, 0666);
         } while (fd < 0 && errno == EINTR);
         return fd;
     };
-    int fd = attempt(O_RDWR);
-    channel.access = channel_access::read_write;
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    int fd = -1;
+    bool fall_back = stream;
+    if (!stream) {
+        fd = attempt(O_RDWR);
+        channel.access = channel_access::read_write;
+        fall_back = fd < 0 && (errno == EACCES || errno == EROFS);
+    }
+    if (fall_back) {
         fd = attempt(O_RDONLY);
         channel.access = channel_access::read_only;
         if (fd < 0 && errno == EACCES) {
-            fd = attempt(O_WRONLY);
+            fd = attempt(O_WRONLY | (stream ? O_NONBLOCK : 0));
             channel.access = channel_access::write_only;
         }
     }
     if (fd < 0)
-        report_failure(site, number, opening_reason(errno, name));
+        report_opening_failure(site, number, errno, name);
 
     struct stat opened;
     if (::fstat(fd, &opened) == 0) {
@@ -254,7 +259,7 @@ int release(text_channel& channel)
     channel.held_bytes = 0;
     if (channel.fd >= 0) {
         // close is not retried: after EINTR the descriptor is gone on Linux.
-        if (::close(channel.fd) != 0 && errno != EINTR && error == 0)
+        if (system_calls::calls.close(channel.fd) != 0 && errno != EINTR && error == 0)
             error = errno;
         channel.fd = -1;
     }
@@ -320,7 +325,7 @@ std::size_t read_channel(int number, char* into, std::size_t size, call_site sit
     if (channel.access == channel_access::write_only)
         report_failure(site, number, "Cannot read from file opened for WRITE");
     for (;;) {
-        ssize_t got = ::read(channel.fd, into, size);
+        ssize_t got = system_calls::calls.read(channel.fd, into, size);
         if (got >= 0)
             return static_cast<std::size_t>(got);
         if (errno != EINTR)

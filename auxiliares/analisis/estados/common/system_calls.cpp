@@ -1,0 +1,19 @@
+#include "system_calls.h"
+
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace estados::system_calls {
+namespace {
+
+int open_file(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+}  // namespace
+
+// Set before any code runs, so that a test's table, put in while the process
+// starts, cannot be overwritten.
+constinit call_table calls = {open_file, ::read, ::write, ::writev, ::close, std::malloc};
+
+}  // namespace estados::system_calls
