@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace estados {
 namespace {
@@ -162,6 +167,86 @@ TEST_F(GridTool, PerincReportsAMissingSnapshotAndCreatesNothing)
     EXPECT_EQ(result.output, banner_bytes(perinc_tool()));
     EXPECT_EQ(result.errors, run_location("reader.open_snapshot(here()", " (unit = 1, file = '')") +
                                  "Error: File 'orbitas.sal' does not exist\n");
+    EXPECT_FALSE(dir_.exists("perinc.sal"));
+}
+
+/// Feeds `bytes` into the named pipe at `path` once a reader has opened it,
+/// after waiting `delay` first; gives up after a while without a reader.
+std::thread pipe_writer(const std::string& path, std::string bytes, std::chrono::milliseconds delay = {})
+{
+    return std::thread([path, bytes = std::move(bytes), delay] {
+        std::this_thread::sleep_for(delay);
+        int fd = -1;
+        for (int tries = 0; fd < 0 && tries < 3000; ++tries) {
+            fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // ENXIO while no reader
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETFL, 0);
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t written = ::write(fd, bytes.data() + at, bytes.size() - at);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break;
+            at += static_cast<std::size_t>(written);
+        }
+        ::close(fd);
+    });
+}
+
+TEST_F(GridTool, ReadsASnapshotStreamedThroughANamedPipe)
+{
+    // Several times a pipe's capacity, so that reads come back short.
+    std::vector<state> states;
+    for (int k = 0; k < 60'000; ++k)
+        states.push_back({10 + k % 50, 0.5 + 0.001 * k, 0.00001 * k, 0.003 * k});
+    const std::string snapshot = snapshot_of(states);
+    for (const grid_tool* tool : {&perinc_tool(), &recperinc_tool()}) {
+        SCOPED_TRACE(tool->program);
+        const std::vector<std::string> from_file = run_on(*tool, snapshot);
+        ::unlink(dir_.file("orbitas.sal").c_str());
+        ::unlink(dir_.file(tool->table_name).c_str());
+
+        // Writer first, and reader first: the tool waits for its writer.
+        for (std::chrono::milliseconds delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(300)}) {
+            ASSERT_EQ(::mkfifo(dir_.file("orbitas.sal").c_str(), 0600), 0);
+            std::thread writer = pipe_writer(dir_.file("orbitas.sal"), snapshot, delay);
+            child_options options;
+            options.timeout_seconds = 60;
+            const child_result result = run(*tool, options);
+            writer.join();
+            EXPECT_EQ(result.status, 0) << result.errors;
+            EXPECT_EQ(result.errors, "");
+            EXPECT_EQ(table_lines(dir_.read(tool->table_name)), from_file);
+            ::unlink(dir_.file("orbitas.sal").c_str());
+            ::unlink(dir_.file(tool->table_name).c_str());
+        }
+    }
+}
+
+TEST_F(GridTool, ReportsTheEndOfAPipeWhoseWriterStopsInsideABlock)
+{
+    ASSERT_EQ(::mkfifo(dir_.file("orbitas.sal").c_str(), 0600), 0);
+    std::thread writer = pipe_writer(dir_.file("orbitas.sal"), "h\nh\n0.0 3\n10 1 0 5 0 0 0\n11 1 0 5 0 0 0\n");
+    child_options options;
+    options.timeout_seconds = 60;
+    const child_result result = run(perinc_tool(), options);
+    writer.join();
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.errors.ends_with("(unit = 1, file = 'orbitas.sal')\nError: End of file\n")) << result.errors;
+    EXPECT_FALSE(dir_.exists("perinc.sal"));
+}
+
+TEST_F(GridTool, EndsWithStatusFourWhenStandardErrorRefusesTheReport)
+{
+    child_options options;
+    options.stderr_path = "/dev/full";
+    const child_result result = run(perinc_tool(), options);  // no orbitas.sal
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.output, banner_bytes(perinc_tool()));
     EXPECT_FALSE(dir_.exists("perinc.sal"));
 }
 

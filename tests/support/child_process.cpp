@@ -91,7 +91,10 @@ child_result run_child(const std::string& program, const child_options& options)
                       ? terminal_child_side
                       : ::open(options.stdout_path.empty() ? out_path.c_str() : options.stdout_path.c_str(),
                                O_WRONLY | O_TRUNC);
-        int err = options.merge_output || options.terminal_output ? out : ::open(err_path.c_str(), O_WRONLY | O_TRUNC);
+        int err = options.merge_output || options.terminal_output
+                      ? out
+                      : ::open(options.stderr_path.empty() ? err_path.c_str() : options.stderr_path.c_str(),
+                               O_WRONLY | O_TRUNC);
         int in = ::open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0)
             child_fails("open capture");
@@ -109,6 +112,10 @@ child_result run_child(const std::string& program, const child_options& options)
             if (::setgroups(0, nullptr) != 0 || ::setgid(nobody_id) != 0 || ::setuid(nobody_id) != 0)
                 child_fails("drop privileges");
         }
+        for (const std::string& entry : options.environment)
+            ::putenv(const_cast<char*>(entry.c_str()));
+        if (options.timeout_seconds > 0)
+            ::alarm(options.timeout_seconds);  // the alarm survives the exec
         ::execv(program.c_str(), argv.data());
         child_fails("execv");
     }

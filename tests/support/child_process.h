@@ -22,6 +22,12 @@ struct child_options {
     /// Standard output and standard error go to one pseudo-terminal in raw
     /// mode, whose bytes come back as `output`.
     bool terminal_output = false;
+    /// Standard error goes to this path instead of being captured (e.g. /dev/full).
+    std::string stderr_path;
+    /// "NAME=value" entries added to the child's environment.
+    std::vector<std::string> environment;
+    /// A child still running after this many seconds is killed (status 128 + SIGALRM).
+    unsigned timeout_seconds = 0;
 };
 
 struct child_result {
