@@ -172,7 +172,12 @@ const bool installed = [] {
         plan.file = file;
         plan.error = error_named(fault);
     }
-    calls = {fault_open, fault_read, fault_write, fault_write_gathered, fault_close, fault_allocate};
+    calls.open = fault_open;
+    calls.read = fault_read;
+    calls.write = fault_write;
+    calls.write_gathered = fault_write_gathered;
+    calls.close = fault_close;
+    calls.allocate = fault_allocate;
     return true;
 }();
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/uio.h>
@@ -46,10 +47,17 @@ bool write_to_stderr(std::string_view* pieces, int count)
     return true;
 }
 
+[[noreturn]] void end_process(int status)
+{
+    reporting = false;
+    system_calls::calls.end_process(status);
+    std::abort();  // an ending that returned
+}
+
 [[noreturn]] void end_after_report(int status)
 {
     write_out_channels_quietly();
-    ::_exit(status);
+    end_process(status);
 }
 
 std::string_view decimal(int value, char (&buffer)[16])
@@ -117,7 +125,7 @@ void report_system_failure(std::string_view message)
 void end_normally(call_site site)
 {
     write_out_channels(site);
-    ::_exit(0);
+    end_process(0);
 }
 
 }  // namespace estados

@@ -19,6 +19,9 @@ struct call_table {
     int (*close)(int fd);
     /// Working storage, as malloc gives it: null (errno ENOMEM) when there is none.
     void* (*allocate)(std::size_t size);
+    /// Ends the process with `status`, output already written out. Never returns
+    /// (a fuzzing build's ending throws instead, to go on with the next input).
+    void (*end_process)(int status);
 };
 
 /// The calls in use: the system's own, unless a test has put others in.

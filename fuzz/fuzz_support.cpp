@@ -1,0 +1,145 @@
+#include "fuzz_support.h"
+
+#include "system_calls.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace estados::fuzzing {
+namespace {
+
+/// The descriptor of the snapshot served from memory: far above any real one.
+constexpr int memory_fd = 1 << 20;
+
+struct memory_file {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t at = 0;
+    bool open = false;
+};
+
+memory_file file;
+std::string report;
+
+/// Thrown by the ending instead of leaving the process.
+struct ending {
+    int status;
+};
+
+int memory_open(const char* path, int, mode_t)
+{
+    if (std::string_view(path) != snapshot_file_name) {
+        errno = ENOENT;
+        return -1;
+    }
+    file.open = true;
+    file.at = 0;
+    return memory_fd;
+}
+
+ssize_t memory_read(int fd, void* into, std::size_t size)
+{
+    if (fd != memory_fd) {
+        errno = EBADF;
+        return -1;
+    }
+    // Short reads now and then, as a pipe gives them.
+    const std::size_t left = file.size - file.at;
+    std::size_t count = std::min(size, left);
+    if (count > 1 && file.at % 3 == 1)
+        count = count / 2;
+    std::memcpy(into, file.data + file.at, count);
+    file.at += count;
+    return static_cast<ssize_t>(count);
+}
+
+ssize_t memory_write(int fd, const void* from, std::size_t size)
+{
+    if (fd == STDERR_FILENO)
+        report.append(static_cast<const char*>(from), size);
+    return static_cast<ssize_t>(size);
+}
+
+ssize_t memory_write_gathered(int fd, const iovec* pieces, int count)
+{
+    ssize_t total = 0;
+    for (int k = 0; k < count; ++k)
+        total += memory_write(fd, pieces[k].iov_base, pieces[k].iov_len);
+    return total;
+}
+
+int memory_close(int fd)
+{
+    if (fd == memory_fd)
+        file.open = false;
+    return 0;  // the process's own streams stay open
+}
+
+void catch_ending(int status) { throw ending{status}; }
+
+bool same_bits(double x, double y) { return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y); }
+
+}  // namespace
+
+reading read_snapshot(const std::uint8_t* data, std::size_t size, snapshot_reader::record_path path,
+                      std::size_t buffer_bytes, unsigned converted_reals)
+{
+    system_calls::calls.open = memory_open;
+    system_calls::calls.read = memory_read;
+    system_calls::calls.write = memory_write;
+    system_calls::calls.write_gathered = memory_write_gathered;
+    system_calls::calls.close = memory_close;
+    system_calls::calls.end_process = catch_ending;
+    file = {data, size, 0, false};
+    report.clear();
+
+    reading result;
+    try {
+        snapshot_reader reader(path, buffer_bytes);
+        reader.open_snapshot(here(), converted_reals);
+        reader.skip_header_line(here());
+        reader.skip_header_line(here());
+        while (reader.read_block_header(here())) {
+            result.headers.push_back(reader.header());
+            result.offsets.push_back(reader.offset());
+            // A huge body count is read until the data ends: the end comes first.
+            for (std::int32_t k = 0; k < reader.header().body_count; ++k) {
+                reader.read_body_record(here());
+                result.bodies.push_back(reader.body());
+                result.offsets.push_back(reader.offset());
+            }
+        }
+        reader.close_snapshot(here());
+    } catch (const ending& end) {
+        result.status = end.status;
+    }
+    result.report = report;
+    return result;
+}
+
+bool same_reading(const reading& a, const reading& b)
+{
+    if (a.status != b.status || a.report != b.report || a.offsets != b.offsets ||
+        a.headers.size() != b.headers.size() || a.bodies.size() != b.bodies.size())
+        return false;
+    for (std::size_t k = 0; k < a.headers.size(); ++k)
+        if (!same_bits(a.headers[k].block_value, b.headers[k].block_value) ||
+            a.headers[k].body_count != b.headers[k].body_count)
+            return false;
+    for (std::size_t k = 0; k < a.bodies.size(); ++k) {
+        const body_record& x = a.bodies[k];
+        const body_record& y = b.bodies[k];
+        if (x.body_identifier != y.body_identifier || !same_bits(x.a, y.a) || !same_bits(x.e, y.e) ||
+            !same_bits(x.i, y.i) || !same_bits(x.x4, y.x4) || !same_bits(x.x5, y.x5) || !same_bits(x.x6, y.x6))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace estados::fuzzing

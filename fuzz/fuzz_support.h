@@ -1,0 +1,35 @@
+#pragma once
+
+// What the reader's fuzz targets share: the snapshot file served from memory,
+// and the process's endings caught in the process, so that every input runs
+// in the same process.
+
+#include "snapshot_reader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace estados::fuzzing {
+
+/// How one reading of the bytes went: every record read, in order, with the
+/// offset after it, and the ending (status 0: the end of data was reached).
+struct reading {
+    std::vector<block_header> headers;
+    std::vector<body_record> bodies;
+    std::vector<std::uint64_t> offsets;
+    int status = 0;
+    std::string report;  // what went to standard error
+};
+
+/// Reads `data` as `orbitas.sal` the way the tools drive the reader: two
+/// header lines, then block headers and their body records, to the end of
+/// data or to a failure, which is caught.
+reading read_snapshot(const std::uint8_t* data, std::size_t size, snapshot_reader::record_path path,
+                      std::size_t buffer_bytes, unsigned converted_reals);
+
+/// Two readings gave the same records, bit for bit, and the same ending.
+bool same_reading(const reading& a, const reading& b);
+
+}  // namespace estados::fuzzing

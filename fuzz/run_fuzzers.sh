@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (preset fuzz) and runs each for a fixed number of
+# executions over the seed corpus; any finding fails the run.
+#   fuzz/run_fuzzers.sh [RUNS]           (default 200000 executions a target)
+#   fuzz/run_fuzzers.sh --time SECONDS   (a long run: that long a target)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+limit=(-runs=200000)
+if [[ $# -ge 2 && $1 == --time ]]; then
+  limit=(-max_total_time="$2")
+elif [[ $# -ge 1 ]]; then
+  limit=(-runs="$1")
+fi
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target reader_fuzzer fast_path_fuzzer number_fuzzer
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/estados-fuzz.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+for target in reader_fuzzer fast_path_fuzzer number_fuzzer; do
+  seeds=fuzz/corpus/reader
+  [[ $target == number_fuzzer ]] && seeds=fuzz/corpus/number
+  mkdir -p "$work/$target"
+  echo "== $target ${limit[*]}"
+  # New inputs go to the scratch folder; the seeds in the repository stay as they are.
+  (cd "$work" && "$OLDPWD/build/fuzz/fuzz/$target" "${limit[@]}" -max_len=4096 -print_final_stats=1 \
+      -dict="$OLDPWD/fuzz/snapshot.dict" -artifact_prefix="$work/$target-" "$work/$target" "$OLDPWD/$seeds") \
+      2>&1 | grep -E '^(#[0-9]+ +DONE|INFO: seed|stat::|==[0-9]+==|SUMMARY|.*read otherwise|.*rounded|.*disagree|.*wrongly|.*reads otherwise)' || true
+  if ls "$work/$target-"* >/dev/null 2>&1; then
+    echo "$target: finding saved as $(ls "$work/$target-"*); copying to build/fuzz/findings/" >&2
+    mkdir -p build/fuzz/findings && cp "$work/$target-"* build/fuzz/findings/
+    exit 1
+  fi
+done
