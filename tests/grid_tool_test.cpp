@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -168,6 +170,11 @@ TEST_F(GridTool, PerincReportsAMissingSnapshotAndCreatesNothing)
     EXPECT_EQ(result.errors, run_location("reader.open_snapshot(here()", " (unit = 1, file = '')") +
                                  "Error: File 'orbitas.sal' does not exist\n");
     EXPECT_FALSE(dir_.exists("perinc.sal"));
+
+    // The README shows this very report.
+    std::ifstream readme(std::string(ESTADOS_SOURCE_ROOT) + "README.md", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(readme), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find(result.errors), std::string::npos) << "the README's example report is not\n" << result.errors;
 }
 
 /// Feeds `bytes` into the named pipe at `path` once a reader has opened it,
