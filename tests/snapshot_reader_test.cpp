@@ -626,6 +626,49 @@ TEST_F(SnapshotReader, FastPathReadsShortLinesExactlyAsTheFullRules)
         dir_, 6, [](std::uint64_t seed) { return short_lines_snapshot(seed, 20'000); });
 }
 
+/// Body records whose values are separated mostly by commas and semicolons,
+/// with every separator near them that means more: null values, a comma or
+/// semicolon before a line end or first on a line, slashes, lone CRs.
+std::string separated_values_snapshot(std::uint64_t seed, int records)
+{
+    dice pick{seed * 0x9E3779B97F4A7C15 + 5};
+    auto real = [&] {
+        const char* const reals[] = {"1.5", "-0.25", "12.339906425300823", "5.3396162650045376E-002", "7", ".5",
+                                     "41381.595530311213", "2.5D0", "1e400", "-3.", "0.0"};
+        return std::string(reals[pick(11)]);
+    };
+    // A record holds null values or spreads over lines, not both: values
+    // pushed past its seventh item on a later line would start the next record.
+    bool nulls = false;
+    auto separator = [&] {
+        const char* const common[] = {", ", ",", ";", " ; ", " , ", "; "};
+        const char* const rare_nulls[] = {",,", ", ,", " ;;", " \r ", "\t,\t", " "};
+        const char* const rare_lines[] = {",\n", ";\n", "\n,", "\n", ",\r\n ", " \r ", " "};
+        if (pick(12) != 0)
+            return std::string(common[pick(6)]);
+        return std::string(nulls ? rare_nulls[pick(6)] : rare_lines[pick(7)]);
+    };
+    std::string text = std::string(two_header_lines) + "0.0, " + std::to_string(records) + "\n";
+    for (int k = 0; k < records; ++k) {
+        nulls = pick(2) == 0;
+        if (nulls && pick(20) == 0)
+            text += pick(2) == 0 ? ", " : "; ";  // a null identifier
+        text += std::to_string(pick(1000));
+        for (int item = 0; item < 6; ++item)
+            text += separator() + real();
+        const char* const tails[] = {"", "", "", "", ",", ";", " ,", ", 9", "/", " / 5", ",,"};
+        text += tails[pick(11)];
+        text += pick(4) == 0 ? "\r\n" : "\n";
+    }
+    return text;
+}
+
+TEST_F(SnapshotReader, FastPathReadsCommaSeparatedValuesExactlyAsTheFullRules)
+{
+    expect_generated_snapshots_read_as_the_full_rules(
+        dir_, 6, [](std::uint64_t seed) { return separated_values_snapshot(seed, 20'000); });
+}
+
 /// Long body record lines in fixed columns, an identifier of width 8 and six
 /// reals of width 23 with 17 digits and an exponent, as an integration writes
 /// them; with signs in any column, runs of lines in other columns, and now and

@@ -75,6 +75,19 @@ inline const char* past_blanks(const char* p)
     return p;
 }
 
+/// Past the separator before a record's second or later value: blanks, and at
+/// most one comma or semicolon with the blanks after it. Where the separator
+/// would mean more (a second comma or semicolon: a null value; a line end or
+/// a slash after it), the next value's scan stops at once and the record is
+/// left to the full rules.
+inline const char* past_value_separator(const char* p)
+{
+    p = past_blanks(p);
+    if (*p == ',' || *p == ';')
+        p = past_blanks(p + 1);
+    return p;
+}
+
 /// Past the line end after a record's last value: whatever follows that value
 /// on its line is passed over. Null when the line does not end within the buffer.
 inline const char* past_rest_of_line(const char* p, const char* end)
@@ -101,12 +114,12 @@ constexpr bool wide_windows = false;
 const bool processor_has_wide_instructions = false;
 #endif
 
-/// Passes the blanks and one plain value at `p`; false when the value is not
+/// Passes the separator and one plain value at `p`; false when the value is not
 /// plain, or the buffer's end cuts it, or no separator follows it.
 template <bool convert>
 [[gnu::always_inline]] inline bool take_plain_real(const char*& p, const char* end, double& value)
 {
-    p = past_blanks(p);
+    p = past_value_separator(p);
     const char* stop = scan_plain_real_as<convert>(p, &value);
     if (!ends_plain_value(stop, end))
         return false;
@@ -495,9 +508,10 @@ void snapshot_reader::read_body_any(snapshot_reader& reader, call_site site)
         reader.fail(site, "End of file");
 }
 
-/// The common record: plain values separated by blanks, all on one line that
-/// lies whole in the buffer. Anything else (a comma, a slash, a repeat count,
-/// a continuation line, a malformed value) is left to `read_record`, which then
+/// The common record: plain values separated by blanks or by one comma or
+/// semicolon, all on one line that lies whole in the buffer. Anything else (a
+/// null value, a slash, a repeat count, a continuation line, a malformed
+/// value) is left to `read_record`, which then
 /// reads the record from its start; nothing is assigned here unless the whole
 /// record is read.
 bool snapshot_reader::read_record_fast(const item_slot* items, int count, call_site site)
@@ -508,8 +522,8 @@ bool snapshot_reader::read_record_fast(const item_slot* items, int count, call_s
     double reals[7];
     const char* p = next_;
     for (int k = 0; k < count; ++k) {
-        while (is_blank(*p))
-            ++p;
+        // A comma or semicolon before the first value stands for a null value.
+        p = k == 0 ? past_blanks(p) : past_value_separator(p);
         const char* stop = items[k].type == item_type::integer
                                ? scan_plain_integer(p, integers[k])
                            : items[k].converted ? scan_plain_real_as<true>(p, &reals[k])
