@@ -1,5 +1,6 @@
-# Runs the four grid tools on the example snapshot in a fresh scratch folder and
-# says where their count tables are. Called by the run_example build target.
+# Runs the four grid tools on the example snapshot in a fresh scratch folder,
+# draws the map of each count table and says where they are. Called by the
+# run_example build target.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(COPY "${EXAMPLE_SNAPSHOT}" DESTINATION "${WORK_DIR}")
@@ -14,8 +15,13 @@ foreach(tool IN LISTS tools)
 endforeach()
 file(GLOB tables "${WORK_DIR}/*.sal")
 list(REMOVE_ITEM tables "${WORK_DIR}/orbitas.sal")
-message(STATUS "Count tables written in ${WORK_DIR}:")
+message(STATUS "Count tables and their maps written in ${WORK_DIR}:")
 foreach(table IN LISTS tables)
   get_filename_component(name "${table}" NAME)
-  message(STATUS "  ${name}")
+  execute_process(COMMAND "${MAPA}" map "${name}" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "estados-mapa ended with status ${status} on ${name}")
+  endif()
+  get_filename_component(stem "${table}" NAME_WE)
+  message(STATUS "  ${name}  ${stem}.svg")
 endforeach()

@@ -1,0 +1,237 @@
+#include "count_table.h"
+
+#include "field_editing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace estados::mapa {
+namespace {
+
+[[noreturn]] void refuse(std::string_view file, std::size_t line, const std::string& reason)
+{
+    std::string message(file);
+    if (line > 0)
+        message += ":" + std::to_string(line);
+    throw table_error(message + ": " + reason);
+}
+
+/// The axes a caption may name, with what a map calls them.
+const table_axis known_axes[] = {
+    {"q", "q (AU)", &perihelion_axis, 0.1},
+    {"1/a", "1/a (1/AU)", &reciprocal_axis, 0.01},
+    {"i", "i (degrees)", &inclination_axis, 10.0},
+};
+
+/// The line at `at` and where the next one starts; false at the end of the bytes.
+bool next_line(std::string_view bytes, std::size_t& at, std::string_view& line)
+{
+    if (at >= bytes.size())
+        return false;
+    const std::size_t newline = bytes.find('\n', at);
+    const std::size_t end = newline == std::string_view::npos ? bytes.size() : newline;
+    line = bytes.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    at = newline == std::string_view::npos ? bytes.size() : newline + 1;
+    return true;
+}
+
+/// The count field: blanks, then one to ten digits. False for anything else.
+bool read_count(std::string_view field, std::int64_t& count)
+{
+    std::size_t k = 0;
+    while (k < field.size() && field[k] == ' ')
+        ++k;
+    if (k == field.size())
+        return false;
+    count = 0;
+    for (; k < field.size(); ++k) {
+        const auto digit = static_cast<unsigned char>(field[k] - '0');
+        if (digit > 9)
+            return false;
+        count = count * 10 + digit;
+    }
+    return true;
+}
+
+}  // namespace
+
+table_layout::table_layout(std::string_view caption_line, std::string_view file)
+{
+    // The caption: one blank, then the axis names and "N", apart by blanks.
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < caption_line.size();) {
+        const std::size_t start = caption_line.find_first_not_of(' ', at);
+        if (start == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(caption_line.find(' ', start), caption_line.size());
+        words.push_back(caption_line.substr(start, end - start));
+        at = end;
+    }
+    const bool ends_in_n = !words.empty() && words.back() == "N";
+    if (ends_in_n)
+        words.pop_back();
+    for (std::string_view word : words) {
+        const table_axis* named = nullptr;
+        for (const table_axis& known : known_axes)
+            if (word == known.name)
+                named = &known;
+        for (const table_axis& taken : axes_)
+            if (named != nullptr && taken.axis == named->axis)
+                named = nullptr;  // an axis named twice
+        if (named == nullptr)
+            break;
+        axes_.push_back(*named);
+    }
+    if (!ends_in_n || axes_.size() < 2 || axes_.size() != words.size())
+        refuse(file, 1, "not a count table: the caption \"" + std::string(caption_line.substr(0, 60)) +
+                            "\" names no axes of the grid tools");
+
+    for (const table_axis& axis : axes_)
+        cell_total_ *= static_cast<std::size_t>(axis.axis->cell_count);
+    centres_.resize(cell_total_ * axes_.size() * field_width);
+    char* out = centres_.data();
+    for (std::size_t cell = 0; cell < cell_total_; ++cell) {
+        const std::vector<int> indices = indices_of(cell);
+        for (std::size_t k = 0; k < axes_.size(); ++k) {
+            edit_fixed_point(axes_[k].axis->centre_of(indices[k]), field_width, 3, out);
+            out += field_width;
+        }
+    }
+}
+
+std::string_view table_layout::centres_text(std::size_t cell) const
+{
+    const std::size_t size = axes_.size() * field_width;
+    return std::string_view(centres_).substr(cell * size, size);
+}
+
+std::vector<int> table_layout::indices_of(std::size_t cell) const
+{
+    std::vector<int> indices(axes_.size());
+    for (std::size_t k = axes_.size(); k-- > 0;) {
+        const auto count = static_cast<std::size_t>(axes_[k].axis->cell_count);
+        indices[k] = static_cast<int>(cell % count);
+        cell /= count;
+    }
+    return indices;
+}
+
+void read_file(const std::string& path, std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        refuse(path, 0, std::strerror(errno));
+    // One read for a whole table, into storage kept from the table before.
+    struct stat status;
+    const std::size_t expected = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+                                     ? static_cast<std::size_t>(status.st_size) + 1
+                                     : std::size_t{1} << 16;
+    bytes.resize(std::max(bytes.capacity(), expected));
+    std::size_t size = 0;
+    for (;;) {
+        if (size == bytes.size())
+            bytes.resize(2 * bytes.size());
+        const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            refuse(path, 0, std::strerror(error));
+        }
+        if (got == 0)
+            break;
+        size += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    bytes.resize(size);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::string bytes;
+    read_file(path, bytes);
+    return bytes;
+}
+
+std::string_view caption_line_of(std::string_view bytes)
+{
+    std::size_t at = 0;
+    std::string_view line;
+    if (!next_line(bytes, at, line))
+        return {};
+    return line;
+}
+
+void read_counts(const std::string& path, std::string_view bytes, const table_layout& layout,
+                 std::vector<std::int64_t>& counts)
+{
+    std::size_t at = 0;
+    std::string_view line;
+    if (!next_line(bytes, at, line))
+        refuse(path, 1, "empty file, not a count table");
+
+    const std::size_t centres_bytes = layout.axes().size() * table_layout::field_width;
+    const std::size_t row_bytes = centres_bytes + table_layout::field_width;
+    counts.resize(layout.cell_total());
+    for (std::size_t cell = 0; cell < layout.cell_total(); ++cell) {
+        // The common row, checked in place: its centres, a count and a line end.
+        const char* row = bytes.data() + at;
+        const std::size_t left = bytes.size() - at;
+        if (left > row_bytes && std::memcmp(row, layout.centres_text(cell).data(), centres_bytes) == 0 &&
+            read_count(std::string_view(row + centres_bytes, table_layout::field_width), counts[cell])) {
+            if (row[row_bytes] == '\n') {
+                at += row_bytes + 1;
+                continue;
+            }
+            if (row[row_bytes] == '\r' && left > row_bytes + 1 && row[row_bytes + 1] == '\n') {
+                at += row_bytes + 2;
+                continue;
+            }
+        }
+
+        // Anything else is taken line by line, to say what is wrong with it.
+        const std::size_t line_number = cell + 2;
+        if (!next_line(bytes, at, line))
+            refuse(path, line_number, "the table ends after " + std::to_string(cell) + " of its " +
+                                          std::to_string(layout.cell_total()) + " rows");
+        if (line.size() != row_bytes)
+            refuse(path, line_number, "damaged row: " + std::to_string(line.size()) + " characters instead of " +
+                                          std::to_string(row_bytes));
+        const std::string_view centres = line.substr(0, centres_bytes);
+        if (centres != layout.centres_text(cell)) {
+            // Centres of another cell, or no centres at all.
+            bool some_cell = false;
+            for (std::size_t other = 0; other < layout.cell_total() && !some_cell; ++other)
+                some_cell = centres == layout.centres_text(other);
+            refuse(path, line_number,
+                   (some_cell ? "row out of order: expected the centres \"" : "damaged row: expected the centres \"") +
+                       std::string(layout.centres_text(cell)) + "\"");
+        }
+        if (!read_count(line.substr(centres_bytes), counts[cell]))
+            refuse(path, line_number, "not a count: \"" + std::string(line.substr(centres_bytes)) + "\"");
+        // A last row without its line end.
+    }
+    while (next_line(bytes, at, line))
+        refuse(path, layout.cell_total() + 2, "more lines than the table's " + std::to_string(layout.cell_total()) +
+                                                  " rows");
+}
+
+count_table parse_count_table(const std::string& path, std::string_view bytes, const table_layout& layout)
+{
+    count_table table;
+    table.file = path;
+    table.caption_line = caption_line_of(bytes);
+    read_counts(path, bytes, layout, table.counts);
+    return table;
+}
+
+}  // namespace estados::mapa

@@ -1,0 +1,52 @@
+#include "table_sum.h"
+
+#include "field_editing.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace estados::mapa {
+
+std::string sum_of_tables(const std::vector<std::string>& paths)
+{
+    std::unique_ptr<table_layout> layout;
+    std::string caption_line;
+    std::vector<std::int64_t> sums;
+    std::vector<std::int64_t> counts;
+    std::string bytes;
+    for (const std::string& path : paths) {
+        read_file(path, bytes);
+        const std::string_view caption = caption_line_of(bytes);
+        if (layout == nullptr) {
+            layout = std::make_unique<table_layout>(caption, path);
+            caption_line = caption;
+            sums.assign(layout->cell_total(), 0);
+        } else if (caption != caption_line) {
+            const table_layout other(caption, path);  // throws for a file that is no count table at all
+            throw table_error(path + ":1: a table of another kind than " + paths.front() + " (caption \"" +
+                              std::string(caption.substr(0, 60)) + "\")");
+        }
+        read_counts(path, bytes, *layout, counts);
+        bool overflow = false;
+        for (std::size_t cell = 0; cell < sums.size(); ++cell)
+            overflow |= __builtin_add_overflow(sums[cell], counts[cell], &sums[cell]);
+        if (overflow)
+            throw table_error(path + ": a sum passes 64 bits");
+    }
+
+    constexpr std::size_t width = table_layout::field_width;
+    std::string out;
+    out.reserve(caption_line.size() + 2 + sums.size() * (layout->axes().size() * width + width + 2));
+    out += caption_line;
+    out += "\r\n";
+    char field[width];
+    for (std::size_t cell = 0; cell < sums.size(); ++cell) {
+        out += layout->centres_text(cell);
+        edit_integer(sums[cell], static_cast<int>(width), field);
+        out.append(field, width);
+        out += "\r\n";
+    }
+    return out;
+}
+
+}  // namespace estados::mapa
