@@ -2,8 +2,12 @@
 # Times the four grid tools on one large snapshot file, next to `wc -l` on the
 # same file as the floor any line-by-line reader has to beat.
 #
-# usage: bench/whole_file_bench.sh [--size 1G] [--style long|short] [--runs 5]
+# usage: bench/whole_file_bench.sh [--size 1G] [--style STYLE|all] [--crlf] [--runs 5]
 #                                  [--build-dir build/release] [--data-dir DIR]
+#
+# STYLE is one of the generator's layouts (long, short, moving, shortest,
+# shortest-comma, shortest-semicolon, column, hostile); "all" runs every
+# layout in turn, one table each. --crlf gives the files CR LF line ends.
 #
 # The data file lives outside the repository and is reused by later runs with
 # the same size and style, because generating a gigabyte costs more than timing it.
@@ -19,9 +23,12 @@ data_dir="${TMPDIR:-/tmp}/estados-bench"
 # Fixed so that a reused file and a regenerated one hold the same bytes.
 seed=1
 tools=(perinc recinc recper recperinc)
+all_styles=(long short moving shortest shortest-comma shortest-semicolon column hostile)
+crlf=
 
 usage() {
-    echo "usage: $0 [--size 1G] [--style long|short] [--runs 5] [--build-dir build/release] [--data-dir DIR]" >&2
+    echo "usage: $0 [--size 1G] [--style STYLE|all] [--crlf] [--runs 5] [--build-dir build/release] [--data-dir DIR]" >&2
+    echo "styles: ${all_styles[*]}" >&2
     exit 2
 }
 
@@ -43,13 +50,21 @@ while (($# > 0)); do
             esac
             shift 2
             ;;
+        --crlf)
+            crlf=--crlf
+            shift
+            ;;
         -h | --help) usage ;;
         *) usage ;;
     esac
 done
 
 [[ $size =~ ^[0-9]+[KMGkmg]?$ ]] || usage
-[[ $style == long || $style == short ]] || usage
+styles=("$style")
+[[ $style == all ]] && styles=("${all_styles[@]}")
+for one in "${styles[@]}"; do
+    [[ " ${all_styles[*]} " == *" $one "* ]] || usage
+done
 [[ $runs =~ ^[0-9]+$ ]] || usage
 runs=$((10#$runs))
 ((runs >= 1)) || usage
@@ -81,89 +96,97 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-data_file="$data_dir/orbitas-$style-$size.sal"
-if [[ -f $data_file ]]; then
-    echo "reusing $data_file" >&2
-else
-    generator="$build_dir/tools/snapshot_generator"
-    [[ -x $generator ]] || missing_binary "$generator"
-    mkdir -p -- "$data_dir"
-    echo "generating $data_file ..." >&2
-    # Written under a temporary name so an interrupted run never leaves a short file to reuse.
-    partial_file="$data_file.partial.$$"
-    "$generator" --bytes "$size" --style "$style" --seed "$seed" --output "$partial_file"
-    mv -f -- "$partial_file" "$data_file"
-    partial_file=
-fi
-file_bytes=$(stat -L -c %s -- "$data_file")
-
-echo "warming the page cache ..." >&2
-cat -- "$data_file" >/dev/null
-
-time_file="$scratch_root/time.out"
-results_file="$scratch_root/results"
-: >"$results_file"
-
-# Appends "<label> <seconds> <peak KiB>" to the results for one timed run.
-# Wall time comes from the shell's microsecond clock, finer than /usr/bin/time's
-# hundredths, which matter for small files.
-timed_run() {
-    local label=$1 work_dir=$2
-    shift 2
-    local start end status=0
-    start=$EPOCHREALTIME
-    (cd -- "$work_dir" && /usr/bin/time -f '%M' -o "$time_file" "$@" >/dev/null) || status=$?
-    end=$EPOCHREALTIME
-    if ((status != 0)); then
-        fail "$label exited with status $status"
+# Generates (or reuses) the file of one layout and prints its table.
+bench_style() {
+    local style=$1
+    data_file="$data_dir/orbitas-$style${crlf:+-crlf}-$size.sal"
+    if [[ -f $data_file ]]; then
+        echo "reusing $data_file" >&2
+    else
+        generator="$build_dir/tools/snapshot_generator"
+        [[ -x $generator ]] || missing_binary "$generator"
+        mkdir -p -- "$data_dir"
+        echo "generating $data_file ..." >&2
+        # Written under a temporary name so an interrupted run never leaves a short file to reuse.
+        partial_file="$data_file.partial.$$"
+        "$generator" --bytes "$size" --style "$style" --seed "$seed" $crlf --output "$partial_file"
+        mv -f -- "$partial_file" "$data_file"
+        partial_file=
     fi
-    local peak_kib
-    peak_kib=$(tail -n 1 -- "$time_file")
-    echo "$label $start $end $peak_kib" >>"$results_file"
+    file_bytes=$(stat -L -c %s -- "$data_file")
+
+    echo "warming the page cache ..." >&2
+    cat -- "$data_file" >/dev/null
+
+    time_file="$scratch_root/time.out"
+    results_file="$scratch_root/results"
+    : >"$results_file"
+
+    # Appends "<label> <seconds> <peak KiB>" to the results for one timed run.
+    # Wall time comes from the shell's microsecond clock, finer than /usr/bin/time's
+    # hundredths, which matter for small files.
+    timed_run() {
+        local label=$1 work_dir=$2
+        shift 2
+        local start end status=0
+        start=$EPOCHREALTIME
+        (cd -- "$work_dir" && /usr/bin/time -f '%M' -o "$time_file" "$@" >/dev/null) || status=$?
+        end=$EPOCHREALTIME
+        if ((status != 0)); then
+            fail "$label exited with status $status"
+        fi
+        local peak_kib
+        peak_kib=$(tail -n 1 -- "$time_file")
+        echo "$label $start $end $peak_kib" >>"$results_file"
+    }
+
+    # Round after round, each program once per round: a machine whose speed drifts
+    # during the benchmark then weighs on every program alike.
+    for ((run = 1; run <= runs; run++)); do
+        echo "round $run/$runs" >&2
+        timed_run "wc-l" "$scratch_root" wc -l -- "$data_file"
+        for tool in "${tools[@]}"; do
+            binary="$build_dir/auxiliares/analisis/estados/$tool"
+            work_dir=$(mktemp -d "$scratch_root/$tool.XXXXXX")
+            ln -s -- "$data_file" "$work_dir/orbitas.sal"
+            timed_run "$tool" "$work_dir" "$binary"
+            [[ -f $work_dir/$tool.sal ]] || fail "$tool exited 0 but wrote no $tool.sal"
+            rm -rf -- "$work_dir"
+        done
+    done
+
+    echo
+    echo "file $data_file: $file_bytes bytes, style $style${crlf:+ (CR LF)}, $runs runs each, nproc $(nproc)"
+    awk -v bytes="$file_bytes" '
+        {
+            # EPOCHREALTIME may use a comma as decimal separator under some locales.
+            gsub(",", ".", $2); gsub(",", ".", $3)
+            label = $1
+            if (!(label in count)) order[++labels] = label
+            seconds[label, ++count[label]] = $3 - $2
+            if ($4 > peak[label]) peak[label] = $4
+        }
+        function median(label,    n, i, j, t, v) {
+            n = count[label]
+            for (i = 1; i <= n; i++) v[i] = seconds[label, i]
+            for (i = 2; i <= n; i++)
+                for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+            return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+        }
+        END {
+            base = median("wc-l")
+            printf "%-10s %10s %10s %14s %10s\n", "program", "median s", "MB/s", "peak RSS MiB", "x wc -l"
+            for (k = 1; k <= labels; k++) {
+                label = order[k]
+                m = median(label)
+                name = label == "wc-l" ? "wc -l" : label
+                rate = m > 0 ? sprintf("%.1f", bytes / 1e6 / m) : "inf"
+                ratio = base > 0 ? sprintf("%.2f", m / base) : "-"
+                printf "%-10s %10.3f %10s %14.1f %10s\n", name, m, rate, peak[label] / 1024, ratio
+            }
+        }' "$results_file"
 }
 
-# Round after round, each program once per round: a machine whose speed drifts
-# during the benchmark then weighs on every program alike.
-for ((run = 1; run <= runs; run++)); do
-    echo "round $run/$runs" >&2
-    timed_run "wc-l" "$scratch_root" wc -l -- "$data_file"
-    for tool in "${tools[@]}"; do
-        binary="$build_dir/auxiliares/analisis/estados/$tool"
-        work_dir=$(mktemp -d "$scratch_root/$tool.XXXXXX")
-        ln -s -- "$data_file" "$work_dir/orbitas.sal"
-        timed_run "$tool" "$work_dir" "$binary"
-        [[ -f $work_dir/$tool.sal ]] || fail "$tool exited 0 but wrote no $tool.sal"
-        rm -rf -- "$work_dir"
-    done
+for style in "${styles[@]}"; do
+    bench_style "$style"
 done
-
-echo
-echo "file $data_file: $file_bytes bytes, style $style, $runs runs each, nproc $(nproc)"
-awk -v bytes="$file_bytes" '
-    {
-        # EPOCHREALTIME may use a comma as decimal separator under some locales.
-        gsub(",", ".", $2); gsub(",", ".", $3)
-        label = $1
-        if (!(label in count)) order[++labels] = label
-        seconds[label, ++count[label]] = $3 - $2
-        if ($4 > peak[label]) peak[label] = $4
-    }
-    function median(label,    n, i, j, t, v) {
-        n = count[label]
-        for (i = 1; i <= n; i++) v[i] = seconds[label, i]
-        for (i = 2; i <= n; i++)
-            for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
-        return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-    }
-    END {
-        base = median("wc-l")
-        printf "%-10s %10s %10s %14s %10s\n", "program", "median s", "MB/s", "peak RSS MiB", "x wc -l"
-        for (k = 1; k <= labels; k++) {
-            label = order[k]
-            m = median(label)
-            name = label == "wc-l" ? "wc -l" : label
-            rate = m > 0 ? sprintf("%.1f", bytes / 1e6 / m) : "inf"
-            ratio = base > 0 ? sprintf("%.2f", m / base) : "-"
-            printf "%-10s %10.3f %10s %14.1f %10s\n", name, m, rate, peak[label] / 1024, ratio
-        }
-    }' "$results_file"

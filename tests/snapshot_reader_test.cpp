@@ -1,5 +1,6 @@
 #include "snapshot_reader.h"
 
+#include "support/child_process.h"
 #include "support/regex_text.h"
 #include "support/scratch_dir.h"
 
@@ -667,6 +668,24 @@ TEST_F(SnapshotReader, FastPathReadsCommaSeparatedValuesExactlyAsTheFullRules)
 {
     expect_generated_snapshots_read_as_the_full_rules(
         dir_, 6, [](std::uint64_t seed) { return separated_values_snapshot(seed, 20'000); });
+}
+
+TEST_F(SnapshotReader, FastPathReadsEveryGeneratedLayoutExactlyAsTheFullRules)
+{
+    for (const char* style : {"long", "short", "moving", "shortest", "shortest-comma", "shortest-semicolon", "column",
+                              "hostile"}) {
+        for (const char* line_ends : {"", "--crlf"}) {
+            SCOPED_TRACE(::testing::Message() << style << " " << line_ends);
+            testing::child_options generate;
+            generate.arguments = {"--blocks", "5", "--bodies", "2000", "--seed", "11", "--style", style,
+                                  "--output", dir_.file("orbitas.sal")};
+            if (*line_ends != '\0')
+                generate.arguments.push_back(line_ends);
+            ASSERT_EQ(testing::run_child(SNAPSHOT_GENERATOR_PATH, generate).status, 0);
+            for (unsigned converted_reals : {convert_a | convert_e | convert_i, convert_a | convert_i})
+                expect_fast_paths_read_as_the_full_rules(converted_reals);
+        }
+    }
 }
 
 /// Long body record lines in fixed columns, an identifier of width 8 and six

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,27 @@ namespace {
 using u64 = std::uint64_t;
 
 constexpr std::string_view usage_text =
-    "usage: snapshot_generator (--bytes N[K|M|G] | --blocks B) [--bodies M] [--seed S]"
-    " [--style long|short] [--output PATH] [--inside-grid] [--crlf]\n";
+    "usage: snapshot_generator (--bytes N[K|M|G] | --blocks B) [--bodies M] [--seed S]\n"
+    "                          [--style STYLE] [--output PATH] [--inside-grid] [--crlf]\n"
+    "styles: long      17-digit E format in fixed fields\n"
+    "        short     short fixed decimals, single blanks\n"
+    "        moving    17 significant digits in fields of 26, the point moving with the\n"
+    "                  magnitude, E form with a 3-digit exponent below 0.1\n"
+    "        shortest  as few digits as each value needs, single blanks\n"
+    "        shortest-comma, shortest-semicolon  the same, apart by ', ' or ';'\n"
+    "        column    one value per line\n"
+    "        hostile   every free-format feature, mixed from line to line\n";
+
+// The layouts of the body records, as integrators write them.
+enum class style { long_fields, short_decimals, moving_point, shortest, shortest_comma, shortest_semicolon, column,
+                   hostile };
+
+constexpr std::pair<std::string_view, style> style_names[] = {
+    {"long", style::long_fields},       {"short", style::short_decimals},
+    {"moving", style::moving_point},    {"shortest", style::shortest},
+    {"shortest-comma", style::shortest_comma}, {"shortest-semicolon", style::shortest_semicolon},
+    {"column", style::column},          {"hostile", style::hostile},
+};
 
 constexpr std::array<u64, 20> powers_of_ten = [] {
     std::array<u64, 20> table{};
@@ -172,7 +192,8 @@ struct options {
     std::optional<u64> blocks;
     u64 bodies = 1000;
     u64 seed = 1;
-    bool long_style = true;
+    style layout = style::long_fields;
+    std::string_view style_name = "long";
     std::string output;
     bool inside_grid = false;
     bool crlf = false;
@@ -227,8 +248,16 @@ std::optional<options> parse_arguments(int argc, char** argv) {
             else result.seed = *number;
         } else if (name == "--style") {
             const auto text = take_value();
-            if (!text || (*text != "long" && *text != "short")) return std::nullopt;
-            result.long_style = *text == "long";
+            if (!text) return std::nullopt;
+            bool known = false;
+            for (const auto& [style_name, layout] : style_names) {
+                if (*text == style_name) {
+                    result.layout = layout;
+                    result.style_name = style_name;
+                    known = true;
+                }
+            }
+            if (!known) return std::nullopt;
         } else if (name == "--output") {
             const auto text = take_value();
             if (!text || text->empty()) return std::nullopt;
@@ -360,6 +389,85 @@ char* put_fixed(char* out, const decimal_real& value, int significant) {
     return end + 1;
 }
 
+// The power of ten of the leading digit.
+int leading_power(const decimal_real& value) {
+    return value.mantissa == 0 ? 0 : value.exponent + (significant_digits - 1);
+}
+
+// 17 significant digits, right-aligned in width: F form with the point where
+// the magnitude puts it, E form with a three-digit exponent below 0.1.
+char* put_moving_point(char* out, const decimal_real& value, int width) {
+    char text[40];
+    char* end = text;
+    const int power = leading_power(value);
+    if (value.negative && value.mantissa != 0) *end++ = '-';
+    char digits[significant_digits + 1];
+    if (value.mantissa == 0) std::memset(digits, '0', significant_digits);
+    else std::to_chars(digits, digits + significant_digits, value.mantissa);
+    if (value.mantissa != 0 && power < -1) {
+        *end++ = digits[0];
+        *end++ = '.';
+        end = put_text(end, std::string_view(digits + 1, significant_digits - 1));
+        *end++ = 'E';
+        *end++ = '-';
+        const int magnitude = -power;
+        *end++ = static_cast<char>('0' + magnitude / 100);
+        *end++ = static_cast<char>('0' + magnitude / 10 % 10);
+        *end++ = static_cast<char>('0' + magnitude % 10);
+    } else if (power < 0) {
+        end = put_text(end, "0.");
+        end = put_text(end, std::string_view(digits, significant_digits));
+    } else {
+        end = put_text(end, std::string_view(digits, static_cast<std::size_t>(power + 1)));
+        *end++ = '.';
+        end = put_text(end, std::string_view(digits + power + 1, static_cast<std::size_t>(significant_digits - power - 1)));
+    }
+    out = put_blanks(out, width - static_cast<int>(end - text));
+    return put_text(out, std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+// The value cut to `kept` significant digits and written with no digit more
+// than it needs: plain decimals from 1e-4 to 1e16, else d.ddde-05.
+char* put_shortest(char* out, const decimal_real& value, int kept) {
+    if (value.mantissa == 0) return put_text(out, "0");
+    char digits[significant_digits + 1];
+    std::to_chars(digits, digits + significant_digits, value.mantissa);
+    int count = kept;
+    while (count > 1 && digits[count - 1] == '0') --count;
+    const int power = leading_power(value);
+    if (value.negative) *out++ = '-';
+    if (power < -4 || power >= 16) {
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            out = put_text(out, std::string_view(digits + 1, static_cast<std::size_t>(count - 1)));
+        }
+        out = put_text(out, power < 0 ? "e-" : "e+");
+        const int magnitude = power < 0 ? -power : power;
+        if (magnitude < 10) *out++ = '0';
+        return std::to_chars(out, out + 4, magnitude).ptr;
+    }
+    if (power < 0) {
+        out = put_text(out, "0.");
+        for (int zeros = -power - 1; zeros > 0; --zeros) *out++ = '0';
+        return put_text(out, std::string_view(digits, static_cast<std::size_t>(count)));
+    }
+    if (count <= power + 1) {
+        out = put_text(out, std::string_view(digits, static_cast<std::size_t>(count)));
+        for (int zeros = power + 1 - count; zeros > 0; --zeros) *out++ = '0';
+        return out;
+    }
+    out = put_text(out, std::string_view(digits, static_cast<std::size_t>(power + 1)));
+    *out++ = '.';
+    return put_text(out, std::string_view(digits + power + 1, static_cast<std::size_t>(count - power - 1)));
+}
+
+// Significant digits of a shortest value: mostly 17 and 16, as doubles need, some fewer.
+int shortest_digits(random_source& random) {
+    const u64 pick = random.below(10);
+    return pick < 5 ? 17 : pick < 8 ? 16 : 1 + static_cast<int>(random.below(15));
+}
+
 struct orbit {
     u64 identifier = 0;
     std::array<decimal_real, 6> values;  // a, e, i, x4, x5, x6
@@ -403,18 +511,102 @@ orbit draw_orbit(random_source& random, u64 index, u64 planets, bool inside_grid
 
 constexpr u64 block_interval = 1000;
 
+// A real in one of the forms an integrator may write, for the hostile mix:
+// shortest, moving point, short fixed, or with a D or d exponent letter.
+char* put_any_form(char* out, random_source& random, const decimal_real& value) {
+    switch (random.below(5)) {
+        case 0: return put_moving_point(out, value, 0);
+        case 1: return put_fixed(out, value, 7);
+        case 2: {
+            char* start = out;
+            out = put_scientific(out, value, 0);
+            for (char* p = start; p != out; ++p)
+                if (*p == 'E') *p = random.chance(50) ? 'D' : 'd';
+            return out;
+        }
+        default: return put_shortest(out, value, shortest_digits(random));
+    }
+}
+
+char* put_one_of(char* out, random_source& random, std::initializer_list<std::string_view> texts) {
+    return put_text(out, texts.begin()[random.below(texts.size())]);
+}
+
+// One body record with every free-format feature, any of them on any line:
+// blanks, TABs, commas, semicolons, lone CRs, values split over lines, null
+// values, repeat counts, a slash, text after the last value, blank lines,
+// LF and CR LF.
+char* put_hostile_record(char* out, random_source& random, const orbit& body) {
+    const bool nulls = random.chance(50);  // else the record may spread over lines
+    if (random.chance(5)) out = put_one_of(out, random, {"\n", "   \r\n", "\t\n"});
+    out = put_blanks(out, static_cast<int>(random.below(4)));
+    out = put_unsigned(out, body.identifier, 0);
+    auto separator = [&] {
+        if (!nulls && random.chance(10)) return put_one_of(out, random, {"\n  ", "\r\n", ",\n", "\n, ", " \r\n\t"});
+        return put_one_of(out, random, {" ", "\t", ", ", ",", ";", " ; ", "  ", " \t", " \r "});
+    };
+    const int written = nulls ? 3 : 6;
+    for (int k = 0; k < written; ++k) {
+        out = separator();
+        out = put_any_form(out, random, body.values[static_cast<std::size_t>(k)]);
+    }
+    if (nulls) {
+        switch (random.below(6)) {
+            case 0: out = put_text(out, " /"); break;                  // x4, x5, x6 keep their values
+            case 1: out = put_text(out, " 3*"); break;                 // three null values
+            case 2: out = put_text(out, ",,, 7.5"); break;             // x4 and x5 null
+            case 3: out = put_text(out, "; 2*1.25 9"); break;          // a repeat count
+            default:
+                for (int k = 3; k < 6; ++k) {
+                    out = separator();
+                    out = put_any_form(out, random, body.values[static_cast<std::size_t>(k)]);
+                }
+        }
+    }
+    if (random.chance(10)) out = put_one_of(out, random, {"  ! note", "\t12 more", " , junk"});
+    return put_text(out, random.chance(50) ? "\r\n" : "\n");
+}
+
 void write_block(output_sink& sink, random_source& random, const options& settings, u64 block) {
     const std::string_view line_end = settings.crlf ? "\r\n" : "\n";
     const u64 time = block * block_interval;
+    const decimal_real time_value = from_fixed(time, 0, nullptr);
+    const std::string_view shortest_separator = settings.layout == style::shortest_comma       ? ", "
+                                                : settings.layout == style::shortest_semicolon ? ";"
+                                                                                                : " ";
 
     char* out = sink.reserve_line();
-    if (settings.long_style) {
-        out = put_scientific(out, from_fixed(time, 0, nullptr), 23);
-        out = put_unsigned(out, settings.bodies, 9);
-    } else {
-        out = put_unsigned(out, time, 0);
-        out = put_text(out, ".0 ");
-        out = put_unsigned(out, settings.bodies, 0);
+    switch (settings.layout) {
+        case style::long_fields:
+            out = put_scientific(out, time_value, 23);
+            out = put_unsigned(out, settings.bodies, 9);
+            break;
+        case style::short_decimals:
+            out = put_unsigned(out, time, 0);
+            out = put_text(out, ".0 ");
+            out = put_unsigned(out, settings.bodies, 0);
+            break;
+        case style::moving_point:
+            out = put_moving_point(out, time_value, 26);
+            out = put_unsigned(out, settings.bodies, 12);
+            break;
+        case style::shortest:
+        case style::shortest_comma:
+        case style::shortest_semicolon:
+            out = put_shortest(out, time_value, 17);
+            out = put_text(out, shortest_separator);
+            out = put_unsigned(out, settings.bodies, 0);
+            break;
+        case style::column:
+            out = put_shortest(out, time_value, 17);
+            out = put_text(out, line_end);
+            out = put_unsigned(out, settings.bodies, 0);
+            break;
+        case style::hostile:
+            out = put_any_form(out, random, time_value);
+            out = put_one_of(out, random, {", ", ";", " ", "\t", " ,"});
+            out = put_unsigned(out, settings.bodies, 0);
+            break;
     }
     sink.commit(put_text(out, line_end));
 
@@ -422,18 +614,44 @@ void write_block(output_sink& sink, random_source& random, const options& settin
     for (u64 index = 0; index < settings.bodies; ++index) {
         const orbit body = draw_orbit(random, index, planets, settings.inside_grid);
         out = sink.reserve_line();
-        if (settings.long_style) {
-            out = put_unsigned(out, body.identifier, 8);
-            for (const auto& value : body.values) {
-                *out++ = ' ';
-                out = put_scientific(out, value, 23);
-            }
-        } else {
-            out = put_unsigned(out, body.identifier, 4);
-            for (std::size_t column = 0; column < body.values.size(); ++column) {
-                *out++ = ' ';
-                out = put_fixed(out, body.values[column], column == 0 ? 8 : 7);
-            }
+        switch (settings.layout) {
+            case style::long_fields:
+                out = put_unsigned(out, body.identifier, 8);
+                for (const auto& value : body.values) {
+                    *out++ = ' ';
+                    out = put_scientific(out, value, 23);
+                }
+                break;
+            case style::short_decimals:
+                out = put_unsigned(out, body.identifier, 4);
+                for (std::size_t column = 0; column < body.values.size(); ++column) {
+                    *out++ = ' ';
+                    out = put_fixed(out, body.values[column], column == 0 ? 8 : 7);
+                }
+                break;
+            case style::moving_point:
+                out = put_unsigned(out, body.identifier, 12);
+                for (const auto& value : body.values) out = put_moving_point(out, value, 26);
+                break;
+            case style::shortest:
+            case style::shortest_comma:
+            case style::shortest_semicolon:
+                out = put_unsigned(out, body.identifier, 0);
+                for (const auto& value : body.values) {
+                    out = put_text(out, shortest_separator);
+                    out = put_shortest(out, value, shortest_digits(random));
+                }
+                break;
+            case style::column:
+                out = put_unsigned(out, body.identifier, 0);
+                for (const auto& value : body.values) {
+                    out = put_text(out, line_end);
+                    out = put_shortest(out, value, shortest_digits(random));
+                }
+                break;
+            case style::hostile:
+                sink.commit(put_hostile_record(out, random, body));
+                continue;
         }
         sink.commit(put_text(out, line_end));
     }
@@ -469,7 +687,7 @@ int main(int argc, char** argv) {
     const std::string_view line_end = settings.crlf ? "\r\n" : "\n";
     char* out = sink.reserve_line();
     out = put_text(out, " synthetic orbit snapshots: style ");
-    out = put_text(out, settings.long_style ? "long" : "short");
+    out = put_text(out, settings.style_name);
     out = put_text(out, ", seed ");
     out = put_unsigned(out, settings.seed, 0);
     out = put_text(out, settings.inside_grid ? ", inside grid" : "");
