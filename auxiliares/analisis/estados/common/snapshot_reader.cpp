@@ -75,17 +75,50 @@ inline const char* past_blanks(const char* p)
     return p;
 }
 
-/// Past the separator before a record's second or later value: blanks, and at
-/// most one comma or semicolon with the blanks after it. Where the separator
-/// would mean more (a second comma or semicolon: a null value; a line end or
-/// a slash after it), the next value's scan stops at once and the record is
-/// left to the full rules.
-inline const char* past_value_separator(const char* p)
+/// The length of the line end at `p` (LF or CR LF) that lies before `end`, or 0.
+inline int line_end_at(const char* p, const char* end)
+{
+    if (*p == '\n')
+        return p < end ? 1 : 0;
+    return *p == '\r' && p[1] == '\n' && p + 1 < end ? 2 : 0;
+}
+
+/// Past the line ends at `p` and the blanks after each: blank lines are passed over.
+inline const char* past_line_ends(const char* p, const char* end)
+{
+    while (const int length = line_end_at(p, end))
+        p = past_blanks(p + length);
+    return p;
+}
+
+/// Past the separator before a record's second or later value: blanks, and
+/// then at most one comma or semicolon with the blanks and line ends after
+/// it, or line ends (the record goes on on a later line) with a comma that
+/// may open the next line. Where the separator would mean more (a second
+/// comma or semicolon, or a semicolon opening a line: a null value; a slash)
+/// or reaches the end of the buffer, the next value's scan stops at once and
+/// the record is left to the full rules.
+inline const char* past_value_separator(const char* p, const char* end)
 {
     p = past_blanks(p);
     if (*p == ',' || *p == ';')
-        p = past_blanks(p + 1);
+        return past_line_ends(past_blanks(p + 1), end);
+    if (line_end_at(p, end) != 0) {
+        p = past_line_ends(p, end);
+        if (*p == ',')
+            p = past_blanks(p + 1);
+    }
     return p;
+}
+
+/// Whether the short line's path may take a record like the one in
+/// [first, last), its line end at `last`: one line, no comma or semicolon.
+inline bool suits_short_line_path(const char* first, const char* last)
+{
+    for (const char* p = first; p != last; ++p)
+        if (*p == '\n' || *p == ',' || *p == ';')
+            return false;
+    return true;
 }
 
 /// Past the line end after a record's last value: whatever follows that value
@@ -119,7 +152,7 @@ const bool processor_has_wide_instructions = false;
 template <bool convert>
 [[gnu::always_inline]] inline bool take_plain_real(const char*& p, const char* end, double& value)
 {
-    p = past_value_separator(p);
+    p = past_value_separator(p, end);
     const char* stop = scan_plain_real_as<convert>(p, &value);
     if (!ends_plain_value(stop, end))
         return false;
@@ -400,20 +433,21 @@ template <unsigned converted, bool wide>
     // This path assigns value by value: into a copy, kept only if the whole record is read.
     body_record read = body_;
     if (const char* stop = scan_plain_body<converted>(next_, end_, read)) {
-        // The records of a file share a layout: after a short line the next
-        // record starts on the short line's path; after a long one, on the
-        // path of fixed columns where the line's columns could be learned,
-        // else on this path again.
+        // The records of a file share a layout: after a short line that the
+        // short line's path takes, the next record starts on that path; after
+        // a long one, on the path of fixed columns where the line's columns
+        // could be learned; else on this path again.
         const bool long_line = stop - next_ > plain_line_detail::window_bytes;
+        const bool short_line = !long_line && suits_short_line_path(next_, stop - 1);
         if constexpr (wide) {
-            if (!long_line)
+            if (short_line)
                 read_body_ = read_body_line_wide<converted>;
-            else if (learn_columns_of(next_, stop - 1))
+            else if (long_line && learn_columns_of(next_, stop - 1))
                 read_body_ = read_body_columns_wide<converted>;
             else
                 read_body_ = read_body_plain_wide<converted>;
         } else {
-            read_body_ = long_line ? read_body_plain_baseline<converted> : read_body_line_baseline<converted>;
+            read_body_ = short_line ? read_body_line_baseline<converted> : read_body_plain_baseline<converted>;
         }
         body_ = read;
         next_ = stop;
@@ -523,7 +557,7 @@ bool snapshot_reader::read_record_fast(const item_slot* items, int count, call_s
     const char* p = next_;
     for (int k = 0; k < count; ++k) {
         // A comma or semicolon before the first value stands for a null value.
-        p = k == 0 ? past_blanks(p) : past_value_separator(p);
+        p = k == 0 ? past_blanks(p) : past_value_separator(p, end_);
         const char* stop = items[k].type == item_type::integer
                                ? scan_plain_integer(p, integers[k])
                            : items[k].converted ? scan_plain_real_as<true>(p, &reals[k])
