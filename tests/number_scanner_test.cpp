@@ -212,3 +212,52 @@ TEST(ScanPlain, ConvertsNearHalfwayPointsCorrectly)
 
 }  // namespace
 }  // namespace estados
+
+namespace estados {
+namespace {
+
+TEST(ScanPlain, MeasuresDigitRunsOfEveryLengthAgainstEveryByte)
+{
+    // k digits, then each possible byte: the run is k long unless that byte is a digit.
+    for (int k = 0; k < 8; ++k) {
+        for (int byte = 0; byte < 256; ++byte) {
+            char text[8];
+            for (int at = 0; at < 8; ++at)
+                text[at] = static_cast<char>('0' + (at * 7 + k) % 10);
+            text[k] = static_cast<char>(byte);
+            std::uint64_t word;
+            std::memcpy(&word, text, sizeof word);
+            const bool digit = byte >= '0' && byte <= '9';
+            int expected = k;
+            if (digit)
+                for (expected = k + 1; expected < 8 && text[expected] >= '0' && text[expected] <= '9';)
+                    ++expected;
+            ASSERT_EQ(plain_number_detail::leading_digit_count(word), expected) << "k " << k << ", byte " << byte;
+        }
+    }
+}
+
+TEST(ScanPlain, TakesDigitRunsOfEveryLengthWhole)
+{
+    // Runs of 1 to 19 digits, ended by each kind of byte that can follow a number.
+    for (int length = 1; length <= 19; ++length) {
+        for (char after : {' ', '\n', 'E', '.', ','}) {
+            std::string text;
+            std::uint64_t expected = 0;
+            for (int k = 0; k < length; ++k) {
+                const int digit = (k * 3 + length) % 10;
+                text += static_cast<char>('0' + digit);
+                expected = expected * 10 + static_cast<std::uint64_t>(digit);
+            }
+            text += after;
+            text += std::string(16, 'x');
+            std::uint64_t digits = 0;
+            const char* stop = plain_number_detail::take_digit_run<true>(text.c_str(), digits);
+            EXPECT_EQ(stop - text.c_str(), length) << text;
+            EXPECT_EQ(digits, expected) << text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace estados

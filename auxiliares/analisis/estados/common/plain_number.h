@@ -65,37 +65,42 @@ inline bool is_eight_digits(std::uint64_t bytes)
             0x3333333333333333);
 }
 
-/// Passes the run of digits at `p`; with `convert`, appends them to `digits`
-/// (which wraps past 19 digits: the caller counts them). Whole words are only
-/// tested, never measured: a branch per word or digit measures faster here
-/// than finding the run's length with word arithmetic, since the branches are
-/// predicted well while the arithmetic would lie on the path to the next
-/// value. Reads 16 bytes at `p`, and the byte after a run of 16 digits.
-template <bool convert, bool long_runs = true>
-inline const char* take_digits(const char* p, std::uint64_t& digits)
+/// How many of the 8 bytes, from the first, are decimal digits before the first
+/// byte that is not (8 when all are).
+inline int leading_digit_count(std::uint64_t bytes)
 {
-    if constexpr (long_runs) {
-        // The long layout's fraction: 16 digits.
-        const std::uint64_t first_eight = load_eight(p);
-        const std::uint64_t second_eight = load_eight(p + 8);
-        if (is_eight_digits(first_eight) && is_eight_digits(second_eight) && !is_digit(p[16])) {
-            if constexpr (convert)
-                digits = (digits * 100000000 + eight_digits_value(first_eight)) * 100000000 +
-                         eight_digits_value(second_eight);
-            return p + 16;
+    const std::uint64_t offset = bytes ^ 0x3030303030303030;  // digits become 0 to 9
+    // A byte's top bit is set when it is not a digit: offset 10 or more, or a top bit of its own.
+    const std::uint64_t not_digit =
+        (((offset & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676) | offset) & 0x8080808080808080;
+    return not_digit == 0 ? 8 : std::countr_zero(not_digit) / 8;
+}
+
+/// Passes a run of digits of any length at `p` without a branch on each
+/// digit (whose length varies from value to value in layouts that write as
+/// few digits as a value needs, and would be mispredicted); with `convert`,
+/// appends them to `digits` (which wraps past 19 digits: the caller counts
+/// them). Reads 8 bytes at each step, which may reach 7 bytes past the run.
+template <bool convert>
+inline const char* take_digit_run(const char* p, std::uint64_t& digits)
+{
+    for (;;) {
+        const std::uint64_t bytes = load_eight(p);
+        const int count = leading_digit_count(bytes);
+        if (count < 8) {
+            if constexpr (convert) {
+                // The run's digits moved to the high end, '0's in before them.
+                const int shift = 8 * (8 - count);
+                const std::uint64_t moved = shift == 64 ? 0 : bytes << shift;
+                const std::uint64_t zeros = count == 0 ? 0x3030303030303030 : 0x3030303030303030 >> (8 * count);
+                digits = digits * integer_powers_of_ten[count] + eight_digits_value(moved | zeros);
+            }
+            return p + count;
         }
-    }
-    while (long_runs && is_eight_digits(load_eight(p))) {
         if constexpr (convert)
-            digits = digits * 100000000 + eight_digits_value(load_eight(p));
+            digits = digits * 100000000 + eight_digits_value(bytes);
         p += 8;
     }
-    while (is_digit(*p)) {
-        if constexpr (convert)
-            digits = digits * 10 + static_cast<unsigned>(*p - '0');
-        ++p;
-    }
-    return p;
 }
 
 /// digits * 10^power by the 64-bit-significand format, for |power| up to 27;
@@ -149,14 +154,12 @@ template <bool convert>
     p += (*p == '-' || *p == '+');
     std::uint64_t digits = 0;
     const char* first = p;
-    // Whole parts are short in both layouts the integration writes; only
-    // fractions run to 16 digits.
-    p = take_digits<convert, false>(p, digits);
+    p = take_digit_run<convert>(p, digits);
     int digit_count = static_cast<int>(p - first);
     int fraction_count = 0;
     if (*p == '.') {
         const char* fraction = ++p;
-        p = take_digits<convert>(p, digits);
+        p = take_digit_run<convert>(p, digits);
         fraction_count = static_cast<int>(p - fraction);
         digit_count += fraction_count;
     }
