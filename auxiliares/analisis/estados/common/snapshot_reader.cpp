@@ -677,7 +677,8 @@ void snapshot_reader::read_value(std::string_view text, const item_slot* items, 
         case integer_scan::malformed: fail_item(site, malformed, item + 1);
         case integer_scan::overflow: fail_item(site, "Integer overflow while reading item %d", item + 1);
         }
-    } else if (!scan_real(first, last, &real)) {
+    } else if (!scan_real(first, last, slot.converted || repeat.copies > 0 ? &real : nullptr)) {
+        // (A real that no item keeps is only checked: its copies may reach items that keep it.)
         fail_item(site, malformed, item + 1);
     }
 
