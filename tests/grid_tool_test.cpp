@@ -348,6 +348,19 @@ TEST_F(GridTool, ReportsOutputThatCannotBeStored)
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.errors, run_location("end_normally(here()", " (unit = 6, file = 'stdout')") +
                                  "Error: No space left on device\n");
+
+    // A pipe whose reader has gone.
+    ::unlink(dir_.file("perinc.sal").c_str());
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ::close(pipe_ends[0]);
+    child_options closed_pipe;
+    closed_pipe.stdout_fd = pipe_ends[1];
+    result = run(perinc_tool(), closed_pipe);
+    ::close(pipe_ends[1]);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, run_location("end_normally(here()", " (unit = 6, file = 'stdout')") +
+                                 "Error: Broken pipe\n");
 }
 
 TEST_F(GridTool, ReciprocalToolsWriteTheirTables)

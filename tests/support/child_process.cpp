@@ -99,7 +99,7 @@ child_result run_child(const std::string& program, const child_options& options)
         if (out < 0 || err < 0 || in < 0)
             child_fails("open capture");
         ::dup2(in, STDIN_FILENO);
-        ::dup2(out, STDOUT_FILENO);
+        ::dup2(options.stdout_fd >= 0 ? options.stdout_fd : out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
         if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0)
             child_fails("chdir");

@@ -24,6 +24,8 @@ struct child_options {
     bool terminal_output = false;
     /// Standard error goes to this path instead of being captured (e.g. /dev/full).
     std::string stderr_path;
+    /// Standard output goes to this descriptor of the parent (a pipe, say) when not negative.
+    int stdout_fd = -1;
     /// "NAME=value" entries added to the child's environment.
     std::vector<std::string> environment;
     /// A child still running after this many seconds is killed (status 128 + SIGALRM).

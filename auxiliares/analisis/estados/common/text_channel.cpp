@@ -41,13 +41,16 @@ struct text_channel {
 };
 
 /// The process's channels. Creating it is the process start of the text layer:
-/// standard output is attached, and a file-size limit is made to show as a
-/// refused write instead of a signal that kills the process.
+/// standard output is attached, and a file-size limit or a closed pipe is made
+/// to show as a refused write instead of a signal that kills the process.
 class channel_registry {
 public:
     channel_registry()
     {
         std::signal(SIGXFSZ, SIG_IGN);
+        // A pipe whose reader has gone refuses a write like a full disk does:
+        // reported, not a process killed without a word.
+        std::signal(SIGPIPE, SIG_IGN);
         text_channel& out = slots_[0];
         out.number = stdout_channel;
         out.in_use = out.attached = out.is_stdout = true;
