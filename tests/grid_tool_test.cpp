@@ -257,6 +257,23 @@ TEST_F(GridTool, EndsWithStatusFourWhenStandardErrorRefusesTheReport)
     EXPECT_FALSE(dir_.exists("perinc.sal"));
 }
 
+TEST_F(GridTool, NeverWritesIntoTheSnapshotWhenStartedWithoutStandardStreams)
+{
+    // Started without standard error (or output), the snapshot would take that
+    // descriptor: the report of its malformed record must not land in it.
+    const std::string snapshot = "h\nh\n0.0 1\n10 1.5 0.2 abc 0 0 0\n";
+    for (int stream : {1, 2}) {
+        SCOPED_TRACE(stream);
+        dir_.write("orbitas.sal", snapshot);
+        child_options options;
+        options.closed_streams = {stream};
+        const child_result result = run(perinc_tool(), options);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(dir_.read("orbitas.sal"), snapshot);
+        EXPECT_FALSE(dir_.exists("perinc.sal"));
+    }
+}
+
 TEST_F(GridTool, WritesEachLineAtOnceOnATerminal)
 {
     // On a terminal nothing is held, so the banner lines come before the report.

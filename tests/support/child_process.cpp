@@ -112,6 +112,8 @@ child_result run_child(const std::string& program, const child_options& options)
             if (::setgroups(0, nullptr) != 0 || ::setgid(nobody_id) != 0 || ::setuid(nobody_id) != 0)
                 child_fails("drop privileges");
         }
+        for (int stream : options.closed_streams)
+            ::close(stream);
         for (const std::string& entry : options.environment)
             ::putenv(const_cast<char*>(entry.c_str()));
         if (options.timeout_seconds > 0)

@@ -26,6 +26,8 @@ struct child_options {
     std::string stderr_path;
     /// Standard output goes to this descriptor of the parent (a pipe, say) when not negative.
     int stdout_fd = -1;
+    /// Standard streams the child starts without (closed, not redirected).
+    std::vector<int> closed_streams;
     /// "NAME=value" entries added to the child's environment.
     std::vector<std::string> environment;
     /// A child still running after this many seconds is killed (status 128 + SIGALRM).

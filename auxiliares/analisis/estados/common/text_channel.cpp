@@ -47,6 +47,12 @@ class channel_registry {
 public:
     channel_registry()
     {
+        // A standard stream that the process was started without would be
+        // taken by the next file opened, and a report or banner line written
+        // into it: it is held by the null device instead.
+        for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            if (::fcntl(stream, F_GETFD) < 0 && errno == EBADF)
+                ::open("/dev/null", O_RDWR);
         std::signal(SIGXFSZ, SIG_IGN);
         // A pipe whose reader has gone refuses a write like a full disk does:
         // reported, not a process killed without a word.
