@@ -58,6 +58,13 @@ std::string recperinc_table(const std::map<int, long long>& counts)
     return text;
 }
 
+/// The caption and first rows of a table over 1/a and i, whose rows are as
+/// wide as perinc's.
+std::string recinc_like_table()
+{
+    return "       1/a         i            N\r\n     0.005     5.000         0\r\n";
+}
+
 class Mapa : public ::testing::Test {
 protected:
     child_result mapa(std::vector<std::string> arguments)
@@ -109,15 +116,17 @@ TEST_F(Mapa, RefusesEveryDamagedTableWithOneLineAndWritesNothing)
         std::string error;  // after "estados-mapa: "
     } cases[] = {
         {"another kind", recperinc_table({}), "b.sal:1: a table of another kind than a.sal"},
+        {"another kind with rows as wide", recinc_like_table(), "b.sal:1: a table of another kind than a.sal"},
         {"not a table", "hello\r\n", "b.sal:1: not a count table"},
-        {"empty", "", "b.sal:1: "},
+        {"a caption spaced otherwise", replaced(perinc_caption, " q i N"), "b.sal:1: not a count table"},
+        {"empty", "", "b.sal:1: not a count table"},
         {"short row", replaced(row_3, "     0.050    15.000        0\r\n"), "b.sal:3: damaged row"},
         {"rows swapped", replaced(row_2 + row_3, row_3 + row_2), "b.sal:2: row out of order"},
         {"damaged centre", replaced(row_3, "     0.05x    15.000         0\r\n"), "b.sal:3: damaged row"},
         {"negative count", replaced(row_3, "     0.050    15.000        -5\r\n"), "b.sal:3: not a count"},
         {"letters in a count", replaced(row_3, "     0.050    15.000      12x4\r\n"), "b.sal:3: not a count"},
         {"blank count", replaced(row_3, "     0.050    15.000          \r\n"), "b.sal:3: not a count"},
-        {"asterisks", replaced(row_3, "     0.050    15.000**********\r\n"), "b.sal:3: not a count"},
+        {"asterisks cut short", replaced(row_3, "     0.050    15.000 *********\r\n"), "b.sal:3: not a count"},
         {"missing rows", good.substr(0, good.size() - 32), "b.sal:1099: the table ends after 1097"},
         {"a line after the last row", good + "\r\n", "b.sal:1100: more lines"},
     };
@@ -132,6 +141,53 @@ TEST_F(Mapa, RefusesEveryDamagedTableWithOneLineAndWritesNothing)
         EXPECT_FALSE(dir_.exists("total.sal"));
         EXPECT_EQ(dir_.read("b.sal"), c.second_table);
     }
+}
+
+TEST_F(Mapa, SumsCountsWrittenAsAsterisksIntoAsterisks)
+{
+    dir_.write("a.sal", perinc_table({{3, 5}}));
+    std::string beyond = perinc_table({{3, 5}});
+    const std::string row = "     0.050    35.000         5\r\n";
+    beyond.replace(beyond.find(row), row.size(), "     0.050    35.000**********\r\n");
+    dir_.write("b.sal", beyond);
+    ASSERT_EQ(mapa({"sum", "-o", "total.sal", "a.sal", "b.sal"}).status, 0);
+    EXPECT_EQ(dir_.read("total.sal"), beyond);
+    ASSERT_EQ(mapa({"map", "b.sal"}).status, 0);
+    EXPECT_NE(dir_.read("b.svg").find("total more than 10,000,000,000"), std::string::npos);
+}
+
+TEST_F(Mapa, ReadsTheTablesTheToolsWrite)
+{
+    std::string snapshot = "h\nh\n0.0 3\n10 2.3 0.1 25 0 0 0\n11 40 0.5 95 0 0 0\n12 2.3 0.1 25 0 0 0\n";
+    dir_.write("orbitas.sal", snapshot);
+    child_options options;
+    options.working_directory = dir_.path();
+    ASSERT_EQ(run_child(PERINC_PATH, options).status, 0);
+    ASSERT_EQ(mapa({"sum", "-o", "twice.sal", "perinc.sal", "perinc.sal"}).status, 0);
+    // q = 2.07 (cell 20) at i 25 (cell 2), q = 20 (the last cell) at i 95 (cell 9).
+    EXPECT_EQ(dir_.read("twice.sal"), perinc_table({{20 * 18 + 2, 4}, {60 * 18 + 9, 2}}));
+    ASSERT_EQ(mapa({"map", "perinc.sal"}).status, 0);
+    const std::string svg = dir_.read("perinc.svg");
+    for (const char* label : {">q (AU)<", ">i (degrees)<", ">count<", ">0 (empty)<", "total 3<"})
+        EXPECT_NE(svg.find(label), std::string::npos) << label;
+}
+
+TEST_F(Mapa, RefusesToMapADamagedTableOrToReplaceAMapUnlessTold)
+{
+    dir_.write("bad.sal", perinc_table({}).substr(0, 500));
+    child_result result = mapa({"map", "bad.sal"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.errors.starts_with("estados-mapa: bad.sal:")) << result.errors;
+    EXPECT_FALSE(dir_.exists("bad.svg"));
+
+    dir_.write("perinc.sal", perinc_table({{0, 1}}));
+    dir_.write("perinc.svg", "an older map");
+    result = mapa({"map", "perinc.sal"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "estados-mapa: perinc.svg: exists already; give --force to replace it\n");
+    EXPECT_EQ(dir_.read("perinc.svg"), "an older map");
+    EXPECT_EQ(mapa({"map", "--force", "perinc.sal"}).status, 0);
+    EXPECT_TRUE(dir_.read("perinc.svg").starts_with("<?xml"));
 }
 
 TEST_F(Mapa, NeverWritesOverAnOutputUnlessToldAndNeverOverAnInput)
@@ -149,6 +205,7 @@ TEST_F(Mapa, NeverWritesOverAnOutputUnlessToldAndNeverOverAnInput)
 
     result = mapa({"sum", "--force", "-o", "a.sal", "a.sal", "total.sal"});
     EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "estados-mapa: a.sal: is one of the tables read; it is never written over\n");
     EXPECT_EQ(dir_.read("a.sal"), perinc_table({{5, 2}}));
 }
 

@@ -23,11 +23,26 @@ namespace {
 }
 
 /// The axes a caption may name, with what a map calls them.
-const table_axis known_axes[] = {
-    {"q", "q (AU)", &perihelion_axis, 0.1},
-    {"1/a", "1/a (1/AU)", &reciprocal_axis, 0.01},
-    {"i", "i (degrees)", &inclination_axis, 10.0},
+const table_axis q_axis{"q", "q (AU)", &perihelion_axis, 0.1};
+const table_axis reciprocal_a_axis{"1/a", "1/a (1/AU)", &reciprocal_axis, 0.01};
+const table_axis i_axis{"i", "i (degrees)", &inclination_axis, 10.0};
+
+/// The caption lines the grid tools write, each with its axes, outer to inner.
+struct table_kind {
+    std::string_view caption_line;
+    std::vector<table_axis> axes;
 };
+
+const std::vector<table_kind>& table_kinds()
+{
+    static const std::vector<table_kind> kinds = {
+        {"      q         i            N", {q_axis, i_axis}},
+        {"       1/a         i            N", {reciprocal_a_axis, i_axis}},
+        {"       1/a       q            N", {reciprocal_a_axis, q_axis}},
+        {"       1/a       q         i            N", {reciprocal_a_axis, q_axis, i_axis}},
+    };
+    return kinds;
+}
 
 /// The line at `at` and where the next one starts; false at the end of the bytes.
 bool next_line(std::string_view bytes, std::size_t& at, std::string_view& line)
@@ -43,9 +58,14 @@ bool next_line(std::string_view bytes, std::size_t& at, std::string_view& line)
     return true;
 }
 
-/// The count field: blanks, then one to ten digits. False for anything else.
+/// The count field: blanks, then one to ten digits, or ten asterisks for a
+/// count too large for the field (`count_beyond_field`). False for anything else.
 bool read_count(std::string_view field, std::int64_t& count)
 {
+    if (field == "**********") {
+        count = count_beyond_field;
+        return true;
+    }
     std::size_t k = 0;
     while (k < field.size() && field[k] == ' ')
         ++k;
@@ -65,34 +85,12 @@ bool read_count(std::string_view field, std::int64_t& count)
 
 table_layout::table_layout(std::string_view caption_line, std::string_view file)
 {
-    // The caption: one blank, then the axis names and "N", apart by blanks.
-    std::vector<std::string_view> words;
-    for (std::size_t at = 0; at < caption_line.size();) {
-        const std::size_t start = caption_line.find_first_not_of(' ', at);
-        if (start == std::string_view::npos)
-            break;
-        const std::size_t end = std::min(caption_line.find(' ', start), caption_line.size());
-        words.push_back(caption_line.substr(start, end - start));
-        at = end;
-    }
-    const bool ends_in_n = !words.empty() && words.back() == "N";
-    if (ends_in_n)
-        words.pop_back();
-    for (std::string_view word : words) {
-        const table_axis* named = nullptr;
-        for (const table_axis& known : known_axes)
-            if (word == known.name)
-                named = &known;
-        for (const table_axis& taken : axes_)
-            if (named != nullptr && taken.axis == named->axis)
-                named = nullptr;  // an axis named twice
-        if (named == nullptr)
-            break;
-        axes_.push_back(*named);
-    }
-    if (!ends_in_n || axes_.size() < 2 || axes_.size() != words.size())
-        refuse(file, 1, "not a count table: the caption \"" + std::string(caption_line.substr(0, 60)) +
-                            "\" names no axes of the grid tools");
+    for (const table_kind& kind : table_kinds())
+        if (caption_line == kind.caption_line)
+            axes_ = kind.axes;
+    if (axes_.empty())
+        refuse(file, 1, "not a count table of perinc, recinc, recper or recperinc: its first line is \"" +
+                            std::string(caption_line.substr(0, 60)) + "\"");
 
     for (const table_axis& axis : axes_)
         cell_total_ *= static_cast<std::size_t>(axis.axis->cell_count);

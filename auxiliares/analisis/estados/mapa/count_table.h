@@ -20,6 +20,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// A count the tools wrote as ten asterisks: above 9,999,999,999, by how much
+/// unknown.
+inline constexpr std::int64_t count_beyond_field = -1;
+
 /// One axis of a table, as its caption names it.
 struct table_axis {
     std::string_view name;   // "q", "1/a" or "i"
@@ -32,8 +36,8 @@ struct table_axis {
 /// starts with, cell after cell.
 class table_layout {
 public:
-    /// The layout a caption line names (without its line end); throws for a
-    /// caption that names no table of the tools.
+    /// The layout of the table whose caption line (without its line end) is
+    /// `caption_line`; throws for a line that is not the caption of a tool's table.
     table_layout(std::string_view caption_line, std::string_view file);
 
     static constexpr std::size_t field_width = 10;
@@ -55,7 +59,7 @@ private:
 struct count_table {
     std::string file;
     std::string caption_line;          // without its line end
-    std::vector<std::int64_t> counts;  // one per cell, in row order
+    std::vector<std::int64_t> counts;  // one per cell, in row order; `count_beyond_field` for asterisks
 };
 
 /// The bytes of the file at `path`; throws when it cannot be read.
@@ -68,7 +72,7 @@ std::string_view caption_line_of(std::string_view bytes);
 
 /// Checks the bytes of the table file `path` against `layout` and takes its
 /// counts: a caption of another kind, a row damaged, out of order or missing,
-/// a count that is not a count (a sign, a letter, asterisks) or anything
+/// a count that is not a count (a sign, a letter, a blank field) or anything
 /// after the last row is refused with a `table_error` naming the line. Line
 /// ends may be LF or CR LF.
 count_table parse_count_table(const std::string& path, std::string_view bytes, const table_layout& layout);

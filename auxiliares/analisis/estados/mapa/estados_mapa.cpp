@@ -125,36 +125,37 @@ bool write_all(int fd, const std::string& bytes)
     return true;
 }
 
-/// Writes `bytes` to `path` whole or not at all: a new file, or with `force`
-/// a file written aside and then put in place of the old one.
+/// Writes `bytes` to `path` whole or not at all: written aside under a
+/// temporary name first, then linked in under `path` (which fails if
+/// anything has that name) or, with `force`, renamed over it. A run that is
+/// stopped half way leaves no half-written output behind under `path`.
 void write_output(const std::string& path, const std::string& bytes, bool force)
 {
-    std::string written_path = path;
-    int fd;
-    if (force) {
-        written_path = path + ".partial-XXXXXX";
-        fd = ::mkstemp(written_path.data());
-        if (fd >= 0)
-            ::fchmod(fd, 0644);
-    } else {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST)
-            fail(path + ": exists already; give --force to replace it");
-    }
+    if (!force && ::access(path.c_str(), F_OK) == 0)
+        fail(path + ": exists already; give --force to replace it");
+    std::string aside = path + ".partial-XXXXXX";
+    const int fd = ::mkstemp(aside.data());
     if (fd < 0)
         fail(path + ": " + std::strerror(errno));
+    // The permissions a new file of the tools gets: 0666 less the umask.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
     const bool stored = write_all(fd, bytes);
-    const int write_error = errno;
-    if (::close(fd) != 0 || !stored) {
-        const int error = stored ? errno : write_error;
-        ::unlink(written_path.c_str());
-        fail(path + ": " + std::strerror(error));
+    int error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (stored && !closed)
+        error = errno;
+    bool placed = false;
+    if (stored && closed) {
+        placed = force ? std::rename(aside.c_str(), path.c_str()) == 0 : ::link(aside.c_str(), path.c_str()) == 0;
+        error = errno;
     }
-    if (force && std::rename(written_path.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(written_path.c_str());
+    ::unlink(aside.c_str());  // after a rename there is nothing of that name left
+    if (!placed && !force && error == EEXIST)
+        fail(path + ": exists already; give --force to replace it");
+    if (!placed)
         fail(path + ": " + std::strerror(error));
-    }
 }
 
 std::string base_name(const std::string& path)

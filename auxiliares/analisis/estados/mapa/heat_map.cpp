@@ -16,7 +16,7 @@ constexpr double left_margin = 64;
 constexpr double plot_width = 360;
 constexpr double plot_height = 300;
 constexpr double right_gap = 24;
-constexpr double bottom_margin = 52;
+constexpr double bottom_margin = 66;
 constexpr double bar_space = 120;
 constexpr double bar_width = 22;
 constexpr int bar_steps = 64;
@@ -72,10 +72,16 @@ std::string grouped(std::int64_t value)
     return out;
 }
 
+/// The text as XML character data; bytes that are not printable ASCII (a
+/// file name may hold any) become '?', so that the document stays well formed.
 std::string escaped(std::string_view text)
 {
     std::string out;
     for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
+            out += '?';
+            continue;
+        }
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -92,8 +98,12 @@ struct panel {
     const table_axis* x;
     const table_axis* y;
     std::string heading;
-    std::vector<std::int64_t> counts;  // x index * y cells + y index
+    std::vector<std::int64_t> counts;  // x index * y cells + y index; a lower bound where `beyond`
+    std::vector<bool> beyond;          // a count of the table was asterisks
 };
+
+/// What a count written as asterisks is taken as: the least it can be.
+constexpr std::int64_t least_beyond_field = 10'000'000'000;
 
 double lower_edge(const table_axis& axis) { return axis.axis->centre_of(0) - axis.width / 2; }
 double upper_edge(const table_axis& axis) { return axis.axis->centre_of(axis.axis->cell_count - 1) + axis.width / 2; }
@@ -136,6 +146,7 @@ void draw_panel(std::string& svg, const panel& p, double left, double top, std::
     for (int ix = 0; ix < x_cells; ++ix) {
         for (int iy = 0; iy < y_cells; ++iy) {
             const std::int64_t count = p.counts[static_cast<std::size_t>(ix * y_cells + iy)];
+            const bool beyond = p.beyond[static_cast<std::size_t>(ix * y_cells + iy)];
             const double cx = p.x->axis->centre_of(ix);
             const double cy = p.y->axis->centre_of(iy);
             const double left_edge = x_at(cx - p.x->width / 2), right_edge = x_at(cx + p.x->width / 2);
@@ -146,7 +157,7 @@ void draw_panel(std::string& svg, const panel& p, double left, double top, std::
                    fill + "\" data-x=\"" + tick_label(cx, 0.001) + "\" data-y=\"" + tick_label(cy, 0.001) +
                    "\" data-count=\"" + std::to_string(count) + "\"><title>" + escaped(p.x->name) + " " +
                    tick_label(cx, 0.001) + ", " + escaped(p.y->name) + " " + tick_label(cy, 0.001) + ": " +
-                   grouped(count) + "</title></rect>\n";
+                   (beyond ? "more than 9,999,999,999" : grouped(count)) + "</title></rect>\n";
         }
     }
     svg += "</g>\n";
@@ -237,10 +248,13 @@ std::string heat_map_svg(const count_table& table, const table_layout& layout, s
 
     std::vector<panel> panels;
     std::int64_t total = 0;
-    for (std::int64_t count : table.counts)
-        total += count;
+    bool total_beyond = false;
+    for (std::int64_t count : table.counts) {
+        total += count == count_beyond_field ? least_beyond_field : count;
+        total_beyond = total_beyond || count == count_beyond_field;
+    }
     for (auto [x, y] : pairs) {
-        panel p{&axes[x], &axes[y], {}, {}};
+        panel p{&axes[x], &axes[y], {}, {}, {}};
         if (axes.size() > 2) {
             for (std::size_t k = 0; k < axes.size(); ++k)
                 if (k != x && k != y)
@@ -248,10 +262,13 @@ std::string heat_map_svg(const count_table& table, const table_layout& layout, s
         }
         const auto y_cells = static_cast<std::size_t>(axes[y].axis->cell_count);
         p.counts.assign(static_cast<std::size_t>(axes[x].axis->cell_count) * y_cells, 0);
+        p.beyond.assign(p.counts.size(), false);
         for (std::size_t cell = 0; cell < table.counts.size(); ++cell) {
             const std::vector<int> indices = layout.indices_of(cell);
-            p.counts[static_cast<std::size_t>(indices[x]) * y_cells + static_cast<std::size_t>(indices[y])] +=
-                table.counts[cell];
+            const std::size_t at = static_cast<std::size_t>(indices[x]) * y_cells + static_cast<std::size_t>(indices[y]);
+            const bool beyond = table.counts[cell] == count_beyond_field;
+            p.counts[at] += beyond ? least_beyond_field : table.counts[cell];
+            p.beyond[at] = p.beyond[at] || beyond;
         }
         panels.push_back(std::move(p));
     }
@@ -280,7 +297,20 @@ std::string heat_map_svg(const count_table& table, const table_layout& layout, s
     for (std::size_t k = 0; k < axes.size(); ++k)
         axis_names += (k == 0 ? "" : k + 1 == axes.size() ? " and " : ", ") + std::string(axes[k].name);
     svg += "<text x=\"" + number(left_margin) + "\" y=\"28\" font-size=\"16\">" + escaped(name) +
-           ": residence counts over " + escaped(axis_names) + ", total " + grouped(total) + "</text>\n";
+           ": residence counts over " + escaped(axis_names) + ", total " + (total_beyond ? "more than " : "") +
+           grouped(total) + "</text>\n";
+    // The cells that hold more than their edges say.
+    std::string open_cells;
+    for (const table_axis& axis : axes) {
+        if (axis.name == "q")
+            open_cells += " The last q cell also holds every q of 6.1 AU or more, the first every q above -0.1 AU.";
+        if (axis.name == "1/a")
+            open_cells += " The last 1/a cell also holds every 1/a of 0.21 or more, the first every 1/a above -0.01.";
+        if (axis.name == "i")
+            open_cells += " The first i cell also holds i above -10 degrees.";
+    }
+    svg += "<text x=\"" + number(left_margin) + "\" y=\"" + number(height - 6) + "\" font-size=\"10\" fill=\"#555\">" +
+           escaped(open_cells.substr(1)) + "</text>\n";
     for (std::size_t k = 0; k < panels.size(); ++k)
         draw_panel(svg, panels[k], static_cast<double>(k) * panel_width + left_margin,
                    title_height + panel_title_height, least, most);

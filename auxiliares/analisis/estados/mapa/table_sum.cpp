@@ -3,6 +3,7 @@
 #include "field_editing.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace estados::mapa {
@@ -27,11 +28,13 @@ std::string sum_of_tables(const std::vector<std::string>& paths)
                               std::string(caption.substr(0, 60)) + "\")");
         }
         read_counts(path, bytes, *layout, counts);
-        bool overflow = false;
-        for (std::size_t cell = 0; cell < sums.size(); ++cell)
-            overflow |= __builtin_add_overflow(sums[cell], counts[cell], &sums[cell]);
-        if (overflow)
-            throw table_error(path + ": a sum passes 64 bits");
+        for (std::size_t cell = 0; cell < sums.size(); ++cell) {
+            // A count beyond its field makes a sum beyond it too: asterisks again.
+            if (sums[cell] == count_beyond_field || counts[cell] == count_beyond_field)
+                sums[cell] = count_beyond_field;
+            else if (__builtin_add_overflow(sums[cell], counts[cell], &sums[cell]))
+                throw table_error(path + ":" + std::to_string(cell + 2) + ": the sum of this cell passes 64 bits");
+        }
     }
 
     constexpr std::size_t width = table_layout::field_width;
@@ -42,7 +45,10 @@ std::string sum_of_tables(const std::vector<std::string>& paths)
     char field[width];
     for (std::size_t cell = 0; cell < sums.size(); ++cell) {
         out += layout->centres_text(cell);
-        edit_integer(sums[cell], static_cast<int>(width), field);
+        if (sums[cell] == count_beyond_field)
+            std::memset(field, '*', width);
+        else
+            edit_integer(sums[cell], static_cast<int>(width), field);
         out.append(field, width);
         out += "\r\n";
     }
