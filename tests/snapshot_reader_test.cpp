@@ -479,11 +479,12 @@ void read_until_failure(snapshot_reader& reader, operation failing)
 }
 
 /// Reading the snapshot ends the process with the failure report of `reason`.
-void expect_read_failure(unsigned converted_reals, operation failing, const std::string& reason)
+void expect_read_failure(unsigned converted_reals, operation failing, const std::string& reason,
+                         std::size_t buffer_bytes = snapshot_reader::default_buffer_bytes)
 {
     EXPECT_EXIT(
         {
-            snapshot_reader reader;
+            snapshot_reader reader(snapshot_reader::record_path::fast_first, buffer_bytes);
             start_reading(reader, converted_reals);
             read_until_failure(reader, failing);
         },
@@ -542,6 +543,45 @@ TEST_F(SnapshotReader, ReportsEachMalformedRecordWithItsReason)
         dir_.write("orbitas.sal", two_header_lines + c.records);
         expect_read_failure(convert_all_reals, c.failing, c.reason);
     }
+}
+
+TEST_F(SnapshotReader, ReportsValuesLongerThanTheBufferAsItReportsShortOnes)
+{
+    // With a buffer of 16 bytes every value below is taken piece by piece.
+    const std::string zeros(40, '0');
+    const std::string digits = "1234567890123456789012345678901234567890";
+    const failure_case cases[] = {
+        {"a star first", "10 *" + digits + " 0 0 0 0 0\n", operation::body, "Bad real number in item 2 of list input"},
+        {"repeat count overflow", "10 " + zeros + "200000001*1 0 0 0 0 0\n", operation::body,
+         "Repeat count overflow in item 2 of list input"},
+        {"zero repeat count", "10 " + zeros + "0*1 0 0 0 0 0\n", operation::body,
+         "Zero repeat count in item 2 of list input"},
+        {"a repeat count with a letter", "10 1x" + digits + "*1 0 0 0 0 0\n", operation::body,
+         "Bad real number in item 2 of list input"},
+        {"integer overflow", "-" + zeros + "2147483649 1 0 0 0 0 0\n", operation::body,
+         "Integer overflow while reading item 1"},
+        {"integer form before size", digits + "x 1 0 0 0 0 0\n", operation::body,
+         "Bad integer for item 1 in list input"},
+        {"a repeated real reaching an integer", "2*" + zeros + "1.5\n", operation::header,
+         "Read type REAL where INTEGER was expected for item 2"},
+        {"an exponent without digits", "10 1." + digits + "E+ 0 0 0 0 0\n", operation::body,
+         "Bad real number in item 2 of list input"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_.write("orbitas.sal", two_header_lines + c.records);
+        expect_read_failure(convert_all_reals, c.failing, c.reason, snapshot_reader::smallest_buffer_bytes);
+        expect_read_failure(convert_all_reals, c.failing, c.reason);
+    }
+
+    // And what they read well.
+    dir_.write("orbitas.sal", two_header_lines + ("0.0 1\n" + zeros + "12 " + zeros + "2*" + zeros + "1.5 " +
+                                                  digits + "e-" + zeros + "39 0 0 0\n"));
+    snapshot_reader reader(snapshot_reader::record_path::fast_first, snapshot_reader::smallest_buffer_bytes);
+    start_reading(reader);
+    ASSERT_TRUE(reader.read_block_header(here()));
+    reader.read_body_record(here());
+    EXPECT_TRUE(same_record(reader.body(), {12, 1.5, 1.5, 1.2345678901234567890123456789012345678901234567890, 0, 0, 0}));
 }
 
 /// Numbers below `n` from a xorshift stream, for the snapshot generators below.

@@ -70,7 +70,11 @@ private:
     bool exponent_negative_ = false;
     std::int64_t exponent_ = 0;   // saturated
 
-    char text_[deciding_digits + 64] = {};
+    // The longest short text: a repeat count of 9 digits and its star, a
+    // sign, "0.", the digits kept, a non-zero digit for the rest, "e" and an
+    // exponent of up to 17 characters.
+    static constexpr std::size_t longest_text = 10 + 1 + 2 + deciding_digits + 1 + 1 + 17;
+    char text_[longest_text] = {};
     std::size_t text_length_ = 0;
 };
 
