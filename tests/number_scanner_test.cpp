@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -255,6 +257,63 @@ TEST(ScanPlain, TakesDigitRunsOfEveryLengthWhole)
             const char* stop = plain_number_detail::take_digit_run<true>(text.c_str(), digits);
             EXPECT_EQ(stop - text.c_str(), length) << text;
             EXPECT_EQ(digits, expected) << text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace estados
+
+namespace estados {
+namespace {
+
+/// digits * 10^power by the C library, which rounds correctly.
+double by_the_c_library(std::uint64_t digits, int power)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(digits), power);
+    return std::strtod(text, nullptr);
+}
+
+TEST(ConvertWide, RoundsEveryDigitStringAndPowerCorrectly)
+{
+    // At random over the whole range it serves, then on ties between two
+    // doubles and the integers either side of them: 54-bit odd numbers, times
+    // 5^q and divided by 10^q, or times a power of two.
+    std::uint64_t state = 0x243F6A8885A308D3;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    long mismatches = 0;
+    for (int n = 0; n < 1'000'000 && mismatches < 10; ++n) {
+        std::uint64_t digits = next() >> (next() % 64);
+        const int power = static_cast<int>(next() % 55) - 27;
+        if (n % 2 == 0) {
+            const std::uint64_t odd = (next() >> 10) | (std::uint64_t{1} << 53) | 1;
+            const int q = static_cast<int>(next() % 5);
+            std::uint64_t five_power = 1;
+            for (int k = 0; k < q; ++k)
+                five_power *= 5;
+            digits = n % 4 == 0 ? odd * five_power + next() % 3 - 1 : (odd << (next() % 10)) + next() % 3 - 1;
+            double value = 0.0;
+            const int tie_power = n % 4 == 0 ? -q : 0;
+            ASSERT_TRUE(plain_number_detail::convert_wide(digits, tie_power, value));
+            if (value != by_the_c_library(digits, tie_power)) {
+                ++mismatches;
+                ADD_FAILURE() << digits << "e" << tie_power;
+            }
+            continue;
+        }
+        if (digits == 0)
+            continue;
+        double value = 0.0;
+        ASSERT_TRUE(plain_number_detail::convert_wide(digits, power, value));
+        if (value != by_the_c_library(digits, power)) {
+            ++mismatches;
+            ADD_FAILURE() << digits << "e" << power;
         }
     }
 }

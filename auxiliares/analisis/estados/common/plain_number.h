@@ -103,8 +103,8 @@ inline const char* take_digit_run(const char* p, std::uint64_t& digits)
     }
 }
 
-/// digits * 10^power by the 64-bit-significand format, for |power| up to 27;
-/// false where the result cannot be promised correctly rounded.
+/// digits * 10^power correctly rounded, by integer arithmetic, for |power|
+/// up to 27 and digits that are not 0; false outside that.
 bool convert_wide(std::uint64_t digits, int power, double& magnitude);
 
 /// digits * 10^power correctly rounded, for digits of at most 19 decimal
