@@ -5,7 +5,7 @@
 // of sight of the compiler, so that the code takes them from memory instead of
 // building each in a register, three instructions per use.
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ESTADOS_PORTABLE_ONLY)
 #include <immintrin.h>
 #define ESTADOS_AVX2_WINDOWS 1
 #endif

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <utility>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(ESTADOS_PORTABLE_ONLY)
 #include <emmintrin.h>
 #endif
 
@@ -38,7 +38,7 @@ struct window_classes {
     std::uint64_t plain = 0;  // digits, points, signs and blanks: what the values of a plain line are made of
 };
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(ESTADOS_PORTABLE_ONLY)
 
 constexpr bool reads_windows = true;
 

@@ -133,7 +133,7 @@ inline const char* past_rest_of_line(const char* p, const char* end)
     return newline == nullptr ? nullptr : static_cast<const char*>(newline) + 1;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ESTADOS_PORTABLE_ONLY)
 #define WIDE_INSTRUCTIONS [[gnu::target("popcnt,bmi,bmi2,avx2")]]
 constexpr bool wide_windows = true;  // the short-line path classifies its window 32 bytes at a time
 const bool processor_has_wide_instructions = [] {
