@@ -145,6 +145,18 @@ TEST(ScanInteger, ChecksFormBeforeSize)
 namespace estados {
 namespace {
 
+/// A xorshift stream: the same numbers on every platform.
+struct xorshift {
+    std::uint64_t state;
+    std::uint64_t operator()()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
+
 /// `text`, a blank after it and room for the scanner's look-ahead.
 std::string padded(const std::string& text) { return text + " " + std::string(32, '\n'); }
 
@@ -152,13 +164,7 @@ TEST(ScanPlain, AgreesWithTheFullRulesOnEveryTextItAccepts)
 {
     // Random texts over the characters of numbers: whatever the fast scanner
     // takes whole, the full rules must take too, with the same value.
-    std::uint64_t state = 0x9E3779B97F4A7C15;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    xorshift next{0x9E3779B97F4A7C15};
     const std::string alphabet = "0123456789000000000.....eEdD+-x";
     int accepted = 0;
     for (int trial = 0; trial < 200000; ++trial) {
@@ -280,13 +286,7 @@ TEST(ConvertWide, RoundsEveryDigitStringAndPowerCorrectly)
     // At random over the whole range it serves, then on ties between two
     // doubles and the integers either side of them: 54-bit odd numbers, times
     // 5^q and divided by 10^q, or times a power of two.
-    std::uint64_t state = 0x243F6A8885A308D3;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    xorshift next{0x243F6A8885A308D3};
     long mismatches = 0;
     for (int n = 0; n < 1'000'000 && mismatches < 10; ++n) {
         std::uint64_t digits = next() >> (next() % 64);
