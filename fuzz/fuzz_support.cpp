@@ -32,23 +32,19 @@ struct ending {
     int status;
 };
 
-int memory_open(const char* path, int, mode_t)
+platform::opening memory_open(const char* path, platform::open_request)
 {
-    if (std::string_view(path) != snapshot_file_name) {
-        errno = ENOENT;
-        return -1;
-    }
+    if (std::string_view(path) != snapshot_file_name)
+        return {platform::no_file, ENOENT};
     file.open = true;
     file.at = 0;
-    return memory_fd;
+    return {memory_fd, 0};
 }
 
-ssize_t memory_read(int fd, void* into, std::size_t size)
+platform::transfer memory_read(platform::file_handle fd, void* into, std::size_t size)
 {
-    if (fd != memory_fd) {
-        errno = EBADF;
-        return -1;
-    }
+    if (fd != memory_fd)
+        return {0, EBADF};
     // Short reads now and then, as a pipe gives them.
     const std::size_t left = file.size - file.at;
     std::size_t count = std::min(size, left);
@@ -56,25 +52,25 @@ ssize_t memory_read(int fd, void* into, std::size_t size)
         count = count / 2;
     std::memcpy(into, file.data + file.at, count);
     file.at += count;
-    return static_cast<ssize_t>(count);
+    return {count, 0};
 }
 
-ssize_t memory_write(int fd, const void* from, std::size_t size)
+platform::transfer memory_write(platform::file_handle fd, const void* from, std::size_t size)
 {
-    if (fd == STDERR_FILENO)
+    if (fd == platform::standard_error())
         report.append(static_cast<const char*>(from), size);
-    return static_cast<ssize_t>(size);
+    return {size, 0};
 }
 
-ssize_t memory_write_gathered(int fd, const iovec* pieces, int count)
+platform::transfer memory_write_gathered(platform::file_handle fd, const platform::byte_piece* pieces, int count)
 {
-    ssize_t total = 0;
+    std::size_t total = 0;
     for (int k = 0; k < count; ++k)
-        total += memory_write(fd, pieces[k].iov_base, pieces[k].iov_len);
-    return total;
+        total += memory_write(fd, pieces[k].data, pieces[k].size).bytes;
+    return {total, 0};
 }
 
-int memory_close(int fd)
+platform::error_code memory_close(platform::file_handle fd)
 {
     if (fd == memory_fd)
         file.open = false;

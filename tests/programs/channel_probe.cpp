@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         } else if (operation == "fail") {
             report_failure(here(), number(argv[k]), argv[k + 1]);  // probe: fail
         } else if (operation == "system-failure") {
-            report_system_failure(argv[k]);  // probe: system-failure
+            report_system_failure(platform::out_of_memory, argv[k]);  // probe: system-failure
         } else if (operation == "end") {
             end_normally(here());  // probe: end
         } else {

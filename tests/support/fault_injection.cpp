@@ -63,81 +63,72 @@ bool strikes(const char* call, const std::string& file)
     return true;
 }
 
-int fault_open(const char* path, int flags, mode_t mode)
+namespace platform = estados::platform;
+
+platform::opening fault_open(const char* path, platform::open_request request)
 {
-    if (strikes("open", path) && plan.error != 0) {
-        errno = plan.error;
-        return -1;
-    }
-    const int fd = ::open(path, flags, mode);
-    if (fd >= 0 && fd < 1024)
-        fd_names[fd] = path;
-    return fd;
+    if (strikes("open", path) && plan.error != 0)
+        return {platform::no_file, plan.error};
+    const platform::opening opened = platform::open(path, request);
+    if (opened.error == 0 && opened.file < 1024)
+        fd_names[opened.file] = path;
+    return opened;
 }
 
-ssize_t fault_read(int fd, void* into, std::size_t size)
+platform::transfer fault_read(platform::file_handle file, void* into, std::size_t size)
 {
-    if (strikes("read", name_of(fd))) {
-        if (plan.error != 0) {
-            errno = plan.error;
-            return -1;
-        }
+    if (strikes("read", name_of(static_cast<int>(file)))) {
+        if (plan.error != 0)
+            return {0, plan.error};
         size = size > 1 ? size / 2 : size;
     }
-    return ::read(fd, into, size);
+    return platform::read(file, into, size);
 }
 
-ssize_t fault_write(int fd, const void* from, std::size_t size)
+platform::transfer fault_write(platform::file_handle file, const void* from, std::size_t size)
 {
-    if (strikes("write", name_of(fd))) {
-        if (plan.error != 0) {
-            errno = plan.error;
-            return -1;
-        }
+    if (strikes("write", name_of(static_cast<int>(file)))) {
+        if (plan.error != 0)
+            return {0, plan.error};
         size = size > 1 ? size / 2 : size;
     }
-    return ::write(fd, from, size);
+    return platform::write(file, from, size);
 }
 
-ssize_t fault_write_gathered(int fd, const iovec* pieces, int count)
+platform::transfer fault_write_gathered(platform::file_handle file, const platform::byte_piece* pieces, int count)
 {
-    if (strikes("write", name_of(fd))) {
-        if (plan.error != 0) {
-            errno = plan.error;
-            return -1;
-        }
+    if (strikes("write", name_of(static_cast<int>(file)))) {
+        if (plan.error != 0)
+            return {0, plan.error};
         // Half of the first piece that holds bytes.
-        while (count > 0 && pieces->iov_len == 0) {
+        while (count > 0 && pieces->size == 0) {
             ++pieces;
             --count;
         }
         if (count == 0)
-            return 0;
-        return ::write(fd, pieces->iov_base, pieces->iov_len > 1 ? pieces->iov_len / 2 : 1);
+            return {};
+        return platform::write(file, pieces->data, pieces->size > 1 ? pieces->size / 2 : 1);
     }
-    return ::writev(fd, pieces, count);
+    return platform::write_gathered(file, pieces, count);
 }
 
-int fault_close(int fd)
+platform::error_code fault_close(platform::file_handle file)
 {
+    const int fd = static_cast<int>(file);
     const bool fails = strikes("close", name_of(fd));
     // Linux releases the descriptor whatever close reports.
-    const int result = ::close(fd);
+    const platform::error_code result = platform::close(file);
     if (fd >= 0 && fd < 1024)
         fd_names[fd].clear();
-    if (fails && plan.error != 0) {
-        errno = plan.error;
-        return -1;
-    }
+    if (fails && plan.error != 0)
+        return plan.error;
     return result;
 }
 
 void* fault_allocate(std::size_t size)
 {
-    if (strikes("allocate", "-")) {
-        errno = ENOMEM;
+    if (strikes("allocate", "-"))
         return nullptr;
-    }
     return std::malloc(size);
 }
 

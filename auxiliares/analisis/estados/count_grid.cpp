@@ -16,7 +16,7 @@ count_grid::count_grid(std::span<const cell_axis* const> axes) : axes_{}, axis_c
     try {
         counters_.assign(cells, 0);
     } catch (const std::bad_alloc&) {
-        report_system_failure("Memory allocation failed");
+        report_system_failure(platform::out_of_memory, "Memory allocation failed");
     }
 }
 

@@ -3,13 +3,8 @@
 #include "system_calls.h"
 #include "text_channel.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
-
-#include <sys/uio.h>
-#include <unistd.h>
 
 namespace estados {
 namespace {
@@ -22,26 +17,27 @@ bool reporting = false;
 /// storage. False when standard error refuses them.
 bool write_to_stderr(std::string_view* pieces, int count)
 {
-    iovec vectors[16];
+    platform::byte_piece vectors[16];
     for (int k = 0; k < count; ++k)
-        vectors[k] = {const_cast<char*>(pieces[k].data()), pieces[k].size()};
-    iovec* next = vectors;
+        vectors[k] = {pieces[k].data(), pieces[k].size()};
+    platform::byte_piece* next = vectors;
     while (count > 0) {
-        ssize_t written = system_calls::calls.write_gathered(STDERR_FILENO, next, count);
-        if (written < 0) {
-            if (errno == EINTR)
+        const platform::transfer written =
+            system_calls::calls.write_gathered(platform::standard_error(), next, count);
+        if (written.error != 0) {
+            if (platform::class_of(written.error) == platform::error_class::interrupted)
                 continue;
             return false;
         }
-        auto remaining = static_cast<std::size_t>(written);
-        while (count > 0 && remaining >= next->iov_len) {
-            remaining -= next->iov_len;
+        std::size_t remaining = written.bytes;
+        while (count > 0 && remaining >= next->size) {
+            remaining -= next->size;
             ++next;
             --count;
         }
         if (count > 0) {
-            next->iov_base = static_cast<char*>(next->iov_base) + remaining;
-            next->iov_len -= remaining;
+            next->data += remaining;
+            next->size -= remaining;
         }
     }
     return true;
@@ -110,13 +106,12 @@ void report_failure(call_site site, int channel, std::string_view before, std::s
     end_after_report(2);
 }
 
-void report_system_failure(std::string_view message)
+void report_system_failure(platform::error_code error, std::string_view message)
 {
-    const int error = errno;
     if (reporting)
         end_after_report(4);
     reporting = true;
-    std::string_view pieces[] = {"Operating system error: ", std::strerror(error), "\n", message, "\n"};
+    std::string_view pieces[] = {"Operating system error: ", platform::error_text(error), "\n", message, "\n"};
     if (!write_to_stderr(pieces, 5))
         end_after_report(4);
     end_after_report(1);

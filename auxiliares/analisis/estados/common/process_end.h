@@ -1,6 +1,7 @@
 #pragma once
 
 #include "call_site.h"
+#include "platform.h"
 
 #include <string_view>
 
@@ -18,9 +19,9 @@ inline constexpr std::string_view failure_prefix = "Error: ";
 [[noreturn]] void report_failure(call_site site, int channel, std::string_view before, std::string_view name,
                                  std::string_view after);
 
-/// "Operating system error: <errno text>" and the message on standard error,
-/// then status 1; for working storage that cannot be obtained.
-[[noreturn]] void report_system_failure(std::string_view message);
+/// "Operating system error: <the system's text for `error`>" and the message
+/// on standard error, then status 1; for working storage that cannot be obtained.
+[[noreturn]] void report_system_failure(platform::error_code error, std::string_view message);
 
 /// Writes out and closes every channel and ends the process with status 0; a
 /// refusal to store that output is reported instead (status 2).

@@ -239,7 +239,7 @@ void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
     if (wide_instructions_ && columns_ == nullptr) {
         columns_.reset(new (std::nothrow) column_layout);
         if (columns_ == nullptr)
-            report_system_failure("Memory allocation failed");
+            report_system_failure(platform::out_of_memory, "Memory allocation failed");
     }
     if (columns_ != nullptr)
         *columns_ = column_layout{};
@@ -249,7 +249,7 @@ void snapshot_reader::open_snapshot(call_site site, unsigned converted_reals)
     if (buffer_ == nullptr) {
         buffer_ = static_cast<char*>(system_calls::calls.allocate(capacity_ + padding));
         if (buffer_ == nullptr)
-            report_system_failure("Memory allocation failed");
+            report_system_failure(platform::out_of_memory, "Memory allocation failed");
         // The digit scanner may look at bytes past the data: never uninitialised ones.
         std::memset(buffer_, '\n', capacity_ + padding);
     }

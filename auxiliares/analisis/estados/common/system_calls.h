@@ -4,20 +4,19 @@
 // one table, so that tests can stand between the tools and the system and
 // make any one call fail. The tools themselves never change the table.
 
-#include <cstddef>
+#include "platform.h"
 
-#include <sys/types.h>
-#include <sys/uio.h>
+#include <cstddef>
 
 namespace estados::system_calls {
 
 struct call_table {
-    int (*open)(const char* path, int flags, mode_t mode);
-    ssize_t (*read)(int fd, void* into, std::size_t size);
-    ssize_t (*write)(int fd, const void* from, std::size_t size);
-    ssize_t (*write_gathered)(int fd, const iovec* pieces, int count);
-    int (*close)(int fd);
-    /// Working storage, as malloc gives it: null (errno ENOMEM) when there is none.
+    platform::opening (*open)(const char* path, platform::open_request request);
+    platform::transfer (*read)(platform::file_handle file, void* into, std::size_t size);
+    platform::transfer (*write)(platform::file_handle file, const void* from, std::size_t size);
+    platform::transfer (*write_gathered)(platform::file_handle file, const platform::byte_piece* pieces, int count);
+    platform::error_code (*close)(platform::file_handle file);
+    /// Working storage, as malloc gives it: null when there is none.
     void* (*allocate)(std::size_t size);
     /// Ends the process with `status`, output already written out. Never returns
     /// (a fuzzing build's ending throws instead, to go on with the next input).

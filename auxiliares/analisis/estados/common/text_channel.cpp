@@ -5,16 +5,10 @@
 #include "system_calls.h"
 
 #include <array>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace estados {
 namespace {
@@ -29,15 +23,14 @@ struct text_channel {
     bool in_use = false;    // attached, or being opened
     bool attached = false;
     bool is_stdout = false;
-    int fd = -1;
+    platform::file_handle file = platform::no_file;
     std::string file_name;
     channel_access access = channel_access::read_write;
     bool held = true;       // false on an interactive terminal: one write per line
     char* holding = nullptr;
     std::size_t held_bytes = 0;
     std::string line;       // the line being built
-    dev_t device = 0;
-    ino_t inode = 0;
+    platform::file_identity identity;
 };
 
 /// The process's channels. Creating it is the process start of the text layer:
@@ -47,23 +40,14 @@ class channel_registry {
 public:
     channel_registry()
     {
-        // A standard stream that the process was started without would be
-        // taken by the next file opened, and a report or banner line written
-        // into it: it is held by the null device instead.
-        for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-            if (::fcntl(stream, F_GETFD) < 0 && errno == EBADF)
-                ::open("/dev/null", O_RDWR);
-        std::signal(SIGXFSZ, SIG_IGN);
-        // A pipe whose reader has gone refuses a write like a full disk does:
-        // reported, not a process killed without a word.
-        std::signal(SIGPIPE, SIG_IGN);
+        platform::start_process();
         text_channel& out = slots_[0];
         out.number = stdout_channel;
         out.in_use = out.attached = out.is_stdout = true;
-        out.fd = STDOUT_FILENO;
+        out.file = platform::standard_output();
         out.file_name = "stdout";
         out.access = channel_access::write_only;
-        out.held = isatty(STDOUT_FILENO) == 0;
+        out.held = !platform::is_terminal(out.file);
     }
 
     text_channel* find(int number)
@@ -94,21 +78,23 @@ channel_registry& registry()
     return channels;
 }
 
-const char* os_error_text(int error) { return std::strerror(error); }
+const char* os_error_text(platform::error_code error) { return platform::error_text(error); }
+
+bool interrupted(platform::error_code error) { return platform::class_of(error) == platform::error_class::interrupted; }
 
 /// Writes all of `size` bytes, going on after short counts and interruptions.
 /// Returns 0, or the error that refused the rest.
-int write_all(int fd, const char* data, std::size_t size)
+platform::error_code write_all(platform::file_handle file, const char* data, std::size_t size)
 {
     while (size > 0) {
-        ssize_t written = system_calls::calls.write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
+        const platform::transfer written = system_calls::calls.write(file, data, size);
+        if (written.error != 0) {
+            if (interrupted(written.error))
                 continue;
-            return errno;
+            return written.error;
         }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+        data += written.bytes;
+        size -= written.bytes;
     }
     return 0;
 }
@@ -127,7 +113,7 @@ void write_out(text_channel& channel, call_site site)
 {
     if (channel.held_bytes == 0)
         return;
-    int error = write_all(channel.fd, channel.holding, channel.held_bytes);
+    platform::error_code error = write_all(channel.file, channel.holding, channel.held_bytes);
     channel.held_bytes = 0;
     if (error != 0)
         report_failure(site, channel.number, os_error_text(error));
@@ -137,19 +123,19 @@ void hand_on_line(text_channel& channel, call_site site)
 {
     const std::string& line = channel.line;
     if (!channel.held) {
-        if (int error = write_all(channel.fd, line.data(), line.size()); error != 0)
+        if (platform::error_code error = write_all(channel.file, line.data(), line.size()); error != 0)
             report_failure(site, channel.number, os_error_text(error));
         return;
     }
     if (channel.holding == nullptr) {
         channel.holding = static_cast<char*>(system_calls::calls.allocate(holding_capacity));
         if (channel.holding == nullptr)
-            report_system_failure("Memory allocation failed");
+            report_system_failure(platform::out_of_memory, "Memory allocation failed");
     }
     if (line.size() > holding_capacity - channel.held_bytes)
         write_out(channel, site);
     if (line.size() >= holding_capacity) {
-        if (int error = write_all(channel.fd, line.data(), line.size()); error != 0)
+        if (platform::error_code error = write_all(channel.file, line.data(), line.size()); error != 0)
             report_failure(site, channel.number, os_error_text(error));
         return;
     }
@@ -169,19 +155,20 @@ text_channel& start_line(int number, std::size_t size, call_site site)
     try {
         channel.line.reserve(size);
     } catch (const std::bad_alloc&) {
-        report_failure(site, number, os_error_text(ENOMEM));
+        report_failure(site, number, os_error_text(platform::out_of_memory));
     }
     return channel;
 }
 
 /// The reason for a failed opening of `name`, by the system's error.
-[[noreturn]] void report_opening_failure(call_site site, int number, int error, std::string_view name)
+[[noreturn]] void report_opening_failure(call_site site, int number, platform::error_code error, std::string_view name)
 {
-    switch (error) {
-    case ENOENT: report_failure(site, number, "File '", name, "' does not exist");
-    case EEXIST: report_failure(site, number, "File '", name, "' already exists");
-    case EACCES: report_failure(site, number, "Permission denied trying to open file '", name, "'");
-    case EISDIR: report_failure(site, number, "'", name, "' is a directory");
+    using platform::error_class;
+    switch (platform::class_of(error)) {
+    case error_class::missing: report_failure(site, number, "File '", name, "' does not exist");
+    case error_class::exists: report_failure(site, number, "File '", name, "' already exists");
+    case error_class::permission: report_failure(site, number, "Permission denied trying to open file '", name, "'");
+    case error_class::is_directory: report_failure(site, number, "'", name, "' is a directory");
     default: report_failure(site, number, os_error_text(error));
     }
 }
@@ -193,7 +180,7 @@ void open_channel(int number, std::string_view file_name, opening_mode mode, cal
     close_channel(number, site);
     text_channel* slot = registry().take_free_slot();
     if (slot == nullptr)
-        report_system_failure("Memory allocation failed");
+        report_system_failure(platform::out_of_memory, "Memory allocation failed");
     text_channel& channel = *slot;
     channel = text_channel{};
     channel.number = number;
@@ -205,72 +192,73 @@ void open_channel(int number, std::string_view file_name, opening_mode mode, cal
     try {
         name.assign(file_name);
     } catch (const std::bad_alloc&) {
-        report_system_failure("Memory allocation failed");
+        report_system_failure(platform::out_of_memory, "Memory allocation failed");
     }
 
-    struct stat existing;
-    const bool exists = ::stat(name.c_str(), &existing) == 0;
-    if (exists) {
+    const platform::path_status existing = platform::status_of(name.c_str());
+    const bool exists = existing.kind != platform::file_kind::missing;
+    if (exists && existing.identity.known) {
         for (const text_channel& other : registry().all())
-            if (other.attached && !other.is_stdout && other.device == existing.st_dev &&
-                other.inode == existing.st_ino)
+            if (other.attached && !other.is_stdout && other.identity == existing.identity)
                 report_failure(site, number, "File already opened in another unit");
     }
     // A pipe, socket or device is opened for reading at once: holding a
     // writing end of a pipe would keep its end from ever being seen. Its
     // write-only attempt does not wait for a reader that may never come.
-    const bool stream = mode == opening_mode::must_exist && exists && !S_ISREG(existing.st_mode) &&
-                        !S_ISDIR(existing.st_mode);
+    const bool stream = mode == opening_mode::must_exist && existing.kind == platform::file_kind::stream;
 
-    const int creation = mode == opening_mode::must_exist ? 0 : O_CREAT | O_EXCL;
-    auto attempt = [&](int access_flags) {
-        int fd;
+    auto attempt = [&](platform::access wanted) {
+        const platform::open_request request{wanted, mode == opening_mode::must_not_exist,
+                                             stream && wanted == platform::access::write_only};
+        platform::opening opened;
         do {
-            fd = system_calls::calls.open(name.c_str(), access_flags | creation | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
-        return fd;
+            opened = system_calls::calls.open(name.c_str(), request);
+        } while (opened.error != 0 && interrupted(opened.error));
+        return opened;
     };
-    int fd = -1;
+    auto refused = [](const platform::opening& opened, bool storage_too) {
+        const platform::error_class kind = platform::class_of(opened.error);
+        return opened.error != 0 && (kind == platform::error_class::permission ||
+                                     (storage_too && kind == platform::error_class::read_only_storage));
+    };
+    platform::opening opened;
     bool fall_back = stream;
     if (!stream) {
-        fd = attempt(O_RDWR);
+        opened = attempt(platform::access::read_write);
         channel.access = channel_access::read_write;
-        fall_back = fd < 0 && (errno == EACCES || errno == EROFS);
+        fall_back = refused(opened, true);
     }
     if (fall_back) {
-        fd = attempt(O_RDONLY);
+        opened = attempt(platform::access::read_only);
         channel.access = channel_access::read_only;
-        if (fd < 0 && errno == EACCES) {
-            fd = attempt(O_WRONLY | (stream ? O_NONBLOCK : 0));
+        if (refused(opened, false)) {
+            opened = attempt(platform::access::write_only);
             channel.access = channel_access::write_only;
         }
     }
-    if (fd < 0)
-        report_opening_failure(site, number, errno, name);
+    if (opened.error != 0)
+        report_opening_failure(site, number, opened.error, name);
 
-    struct stat opened;
-    if (::fstat(fd, &opened) == 0) {
-        channel.device = opened.st_dev;
-        channel.inode = opened.st_ino;
-    }
-    channel.fd = fd;
-    channel.held = isatty(fd) == 0;
+    channel.identity = platform::identity_of(opened.file);
+    channel.file = opened.file;
+    channel.held = !platform::is_terminal(opened.file);
     channel.file_name = std::move(name);
     channel.attached = true;
 }
 
 /// Writes out and closes one channel; returns 0 or the first refusal.
-int release(text_channel& channel)
+platform::error_code release(text_channel& channel)
 {
-    int error = 0;
+    platform::error_code error = 0;
     if (channel.held_bytes > 0)
-        error = write_all(channel.fd, channel.holding, channel.held_bytes);
+        error = write_all(channel.file, channel.holding, channel.held_bytes);
     channel.held_bytes = 0;
-    if (channel.fd >= 0) {
-        // close is not retried: after EINTR the descriptor is gone on Linux.
-        if (system_calls::calls.close(channel.fd) != 0 && errno != EINTR && error == 0)
-            error = errno;
-        channel.fd = -1;
+    if (channel.file != platform::no_file) {
+        // close is not retried: after an interruption the descriptor is gone on Linux.
+        if (const platform::error_code closing = system_calls::calls.close(channel.file);
+            closing != 0 && !interrupted(closing) && error == 0)
+            error = closing;
+        channel.file = platform::no_file;
     }
     return error;
 }
@@ -298,7 +286,7 @@ void close_channel(int number, call_site site)
     text_channel* channel = registry().find(number);
     if (channel == nullptr || !channel->attached)
         return;
-    if (int error = release(*channel); error != 0)
+    if (platform::error_code error = release(*channel); error != 0)
         report_failure(site, number, os_error_text(error));
     detach(*channel);
 }
@@ -334,11 +322,11 @@ std::size_t read_channel(int number, char* into, std::size_t size, call_site sit
     if (channel.access == channel_access::write_only)
         report_failure(site, number, "Cannot read from file opened for WRITE");
     for (;;) {
-        ssize_t got = system_calls::calls.read(channel.fd, into, size);
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno != EINTR)
-            report_failure(site, number, os_error_text(errno));
+        const platform::transfer got = system_calls::calls.read(channel.file, into, size);
+        if (got.error == 0)
+            return got.bytes;
+        if (!interrupted(got.error))
+            report_failure(site, number, os_error_text(got.error));
     }
 }
 
@@ -362,7 +350,7 @@ void write_out_channels(call_site site)
     for (text_channel& channel : registry().all()) {
         if (!channel.attached)
             continue;
-        if (int error = release(channel); error != 0)
+        if (platform::error_code error = release(channel); error != 0)
             report_failure(site, channel.number, os_error_text(error));
     }
 }

@@ -1,15 +1,11 @@
 #include "count_table.h"
 
 #include "field_editing.h"
+#include "platform.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace estados::mapa {
 namespace {
@@ -124,32 +120,30 @@ std::vector<int> table_layout::indices_of(std::size_t cell) const
 
 void read_file(const std::string& path, std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        refuse(path, 0, std::strerror(errno));
+    const platform::path_status status = platform::status_of(path.c_str());
+    const platform::opening opened = platform::open(path.c_str(), {platform::access::read_only});
+    if (opened.error != 0)
+        refuse(path, 0, platform::error_text(opened.error));
     // One read for a whole table, into storage kept from the table before.
-    struct stat status;
-    const std::size_t expected = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
-                                     ? static_cast<std::size_t>(status.st_size) + 1
-                                     : std::size_t{1} << 16;
+    const std::size_t expected =
+        status.kind == platform::file_kind::regular ? static_cast<std::size_t>(status.size) + 1 : std::size_t{1} << 16;
     bytes.resize(std::max(bytes.capacity(), expected));
     std::size_t size = 0;
     for (;;) {
         if (size == bytes.size())
             bytes.resize(2 * bytes.size());
-        const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
-        if (got < 0 && errno == EINTR)
+        const platform::transfer got = platform::read(opened.file, bytes.data() + size, bytes.size() - size);
+        if (platform::class_of(got.error) == platform::error_class::interrupted)
             continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            refuse(path, 0, std::strerror(error));
+        if (got.error != 0) {
+            platform::close(opened.file);
+            refuse(path, 0, platform::error_text(got.error));
         }
-        if (got == 0)
+        if (got.bytes == 0)
             break;
-        size += static_cast<std::size_t>(got);
+        size += got.bytes;
     }
-    ::close(fd);
+    platform::close(opened.file);
     bytes.resize(size);
 }
 

@@ -5,21 +5,20 @@
 #include "heat_map.h"
 #include "table_sum.h"
 
-#include <cerrno>
+#include "platform.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 using namespace estados::mapa;
+namespace platform = estados::platform;
 
 constexpr const char* usage_text =
     "usage: estados-mapa map [--force] [-o MAP.svg] TABLE\n"
@@ -101,28 +100,38 @@ options parse_arguments(int argc, char** argv)
 /// Whether `output` names the same file as one of the tables read.
 bool is_an_input(const std::string& output, const std::vector<std::string>& tables)
 {
-    struct stat out;
-    if (::stat(output.c_str(), &out) != 0)
+    const platform::path_status out = platform::status_of(output.c_str());
+    if (out.kind == platform::file_kind::missing || !out.identity.known)
         return false;
-    for (const std::string& table : tables) {
-        struct stat in;
-        if (::stat(table.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    for (const std::string& table : tables)
+        if (platform::status_of(table.c_str()).identity == out.identity)
             return true;
-    }
     return false;
 }
 
-bool write_all(int fd, const std::string& bytes)
+platform::error_code write_all(platform::file_handle file, const std::string& bytes)
 {
     for (std::size_t at = 0; at < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.data() + at, bytes.size() - at);
-        if (written < 0 && errno == EINTR)
+        const platform::transfer written = platform::write(file, bytes.data() + at, bytes.size() - at);
+        if (platform::class_of(written.error) == platform::error_class::interrupted)
             continue;
-        if (written <= 0)
-            return false;
-        at += static_cast<std::size_t>(written);
+        if (written.error != 0)
+            return written.error;
+        at += written.bytes;
     }
-    return true;
+    return 0;
+}
+
+/// A new file beside `path` for the output to be written aside, with the
+/// permissions a new file gets; its name is returned in `aside`.
+platform::opening create_aside(const std::string& path, std::string& aside)
+{
+    for (int attempt = 0;; ++attempt) {
+        aside = path + ".partial-" + std::to_string(attempt);
+        const platform::opening opened = platform::open(aside.c_str(), {platform::access::write_only, true});
+        if (platform::class_of(opened.error) != platform::error_class::exists || attempt == 999)
+            return opened;
+    }
 }
 
 /// Writes `bytes` to `path` whole or not at all: written aside under a
@@ -131,31 +140,32 @@ bool write_all(int fd, const std::string& bytes)
 /// stopped half way leaves no half-written output behind under `path`.
 void write_output(const std::string& path, const std::string& bytes, bool force)
 {
-    if (!force && ::access(path.c_str(), F_OK) == 0)
+    namespace fs = std::filesystem;
+    if (!force && platform::status_of(path.c_str()).kind != platform::file_kind::missing)
         fail(path + ": exists already; give --force to replace it");
-    std::string aside = path + ".partial-XXXXXX";
-    const int fd = ::mkstemp(aside.data());
-    if (fd < 0)
-        fail(path + ": " + std::strerror(errno));
-    // The permissions a new file of the tools gets: 0666 less the umask.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    const bool stored = write_all(fd, bytes);
-    int error = errno;
-    const bool closed = ::close(fd) == 0;
-    if (stored && !closed)
-        error = errno;
-    bool placed = false;
-    if (stored && closed) {
-        placed = force ? std::rename(aside.c_str(), path.c_str()) == 0 : ::link(aside.c_str(), path.c_str()) == 0;
-        error = errno;
+    std::string aside;
+    const platform::opening opened = create_aside(path, aside);
+    if (opened.error != 0)
+        fail(path + ": " + platform::error_text(opened.error));
+    platform::error_code error = write_all(opened.file, bytes);
+    if (const platform::error_code closing = platform::close(opened.file); error == 0)
+        error = closing;
+    if (error != 0) {
+        std::error_code ignored;
+        fs::remove(aside, ignored);
+        fail(path + ": " + platform::error_text(error));
     }
-    ::unlink(aside.c_str());  // after a rename there is nothing of that name left
-    if (!placed && !force && error == EEXIST)
+    std::error_code placing;
+    if (force)
+        fs::rename(aside, path, placing);
+    else
+        fs::create_hard_link(aside, path, placing);
+    std::error_code ignored;
+    fs::remove(aside, ignored);  // after a rename there is nothing of that name left
+    if (placing && !force && placing == std::errc::file_exists)
         fail(path + ": exists already; give --force to replace it");
-    if (!placed)
-        fail(path + ": " + std::strerror(error));
+    if (placing)
+        fail(path + ": " + placing.message());
 }
 
 std::string base_name(const std::string& path)
