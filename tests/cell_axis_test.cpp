@@ -1,7 +1,9 @@
 #include "cell_axis.h"
+#include "extended_float.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -100,33 +102,50 @@ TEST(ReciprocalAxis, IndexesOneOverAInTheExtendedFormat)
 }
 
 // The index arithmetic written out once more, straight in the extended format,
-// to hold the axes to it around every cell edge and at random.
+// to hold the axes to it around every cell edge and at random. Where the
+// processor has x87's extended format, that is the reference; elsewhere it is
+// the software format operation by operation (held to x87 bit for bit on
+// x86-64), against the axes' own routes through it.
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+using reference_real = long double;
+bool is_nan(long double x) { return std::isnan(x); }
+bool is_infinite(long double x) { return std::isinf(x); }
+int truncated(long double x) { return static_cast<int>(x); }
+#else
+using reference_real = extended;
+bool is_nan(extended x) { return x.is_nan(); }
+bool is_infinite(extended x) { return x.is_infinite(); }
+int truncated(extended x) { return x.truncated(); }
+#endif
+
+reference_real wide(double x) { return static_cast<reference_real>(x); }
+
 int reference_perihelion_cell(double a, double e)
 {
-    const long double s = (1.0L - static_cast<long double>(e)) * static_cast<long double>(a) * 10.0L;
-    if (std::isnan(s) || s <= -1.0L)
+    const reference_real s = (wide(1.0) - wide(e)) * wide(a) * wide(10.0);
+    if (is_nan(s) || s <= wide(-1.0))
         return no_cell;
-    return s >= 61.0L ? 60 : static_cast<int>(s);
+    return s >= wide(61.0) ? 60 : truncated(s);
 }
 
 int reference_inclination_cell(double i)
 {
-    const long double s = static_cast<long double>(i) / 10.0L;
-    if (std::isnan(s) || s <= -1.0L)
+    const reference_real s = wide(i) / wide(10.0);
+    if (is_nan(s) || s <= wide(-1.0))
         return no_cell;
-    if (s >= 18.0L)
-        return s == 18.0L ? 17 : no_cell;
-    return static_cast<int>(s);
+    if (s >= wide(18.0))
+        return s == wide(18.0) ? 17 : no_cell;
+    return truncated(s);
 }
 
 int reference_reciprocal_cell(double a)
 {
     if (std::isnan(a))
         return no_cell;
-    const long double s = 1.0L / static_cast<long double>(a) * 100.0L;
-    if (std::isinf(s) || s <= -1.0L)
+    const reference_real s = wide(1.0) / wide(a) * wide(100.0);
+    if (is_infinite(s) || s <= wide(-1.0))
         return no_cell;
-    return s >= 21.0L ? 20 : static_cast<int>(s);
+    return s >= wide(21.0) ? 20 : truncated(s);
 }
 
 /// `centre` and the doubles up to 40 steps either side of it.

@@ -2,7 +2,9 @@
 // made to fail in turn, with each error and with short counts, and the
 // endings themselves made to fail.
 
+#include "platform.h"
 #include "support/child_process.h"
+#include "support/fault_codes.h"
 #include "support/grid_tools.h"
 #include "support/regex_text.h"
 #include "support/scratch_dir.h"
@@ -15,8 +17,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <cerrno>
 
 namespace estados {
 namespace {
@@ -44,13 +44,10 @@ std::string small_snapshot()
     return snapshot_of(states);
 }
 
-struct fault {
-    const char* name;
-    int error;  // 0: a short count
-};
+using fault = named_fault;
+const auto& faults = named_faults;
 
-const fault faults[] = {{"EIO", EIO},     {"ENOSPC", ENOSPC}, {"EFBIG", EFBIG},
-                        {"EACCES", EACCES}, {"EINTR", EINTR},   {"short", 0}};
+bool refused_access(const fault& f) { return platform::class_of(f.error) == platform::error_class::permission; }
 
 std::string banner_bytes(const grid_tool& tool)
 {
@@ -126,8 +123,9 @@ TEST_P(FaultInjection, EveryCallOfARunFailsSoundly)
                     EXPECT_EQ(result.errors, "");
                     EXPECT_EQ(dir.read(tool.table_name), table);
                 }
-                const bool absorbed = f.error == EINTR || f.error == 0;
-                if (absorbed || (call == "open" && snapshot && f.error == EACCES)) {
+                const bool absorbed =
+                    f.error == 0 || platform::class_of(f.error) == platform::error_class::interrupted;
+                if (absorbed || (call == "open" && snapshot && refused_access(f))) {
                     // Retried, gone on with, or read-only access taken instead.
                     EXPECT_EQ(result.status, 0) << result.errors;
                     EXPECT_EQ(result.output, banner_bytes(tool));
@@ -137,10 +135,10 @@ TEST_P(FaultInjection, EveryCallOfARunFailsSoundly)
                 // One report, naming the unit and file, with the system's description; a
                 // table whose read-write creation is refused is created by the read-only
                 // attempt, and its first line refused.
-                const bool created_read_only = call == "open" && f.error == EACCES;
+                const bool created_read_only = call == "open" && refused_access(f);
                 const std::string file_shown = call == "open" && !created_read_only ? "" : file;
                 const std::string reason =
-                    created_read_only ? "Cannot write to file opened for READ" : std::strerror(f.error);
+                    created_read_only ? "Cannot write to file opened for READ" : platform::error_text(f.error);
                 EXPECT_TRUE(std::regex_match(result.errors,
                                              std::regex("At line [0-9]+ of file [a-z_/]+\\.cpp \\(unit = " +
                                                         std::to_string(unit) + ", file = '" + literally(file_shown) +
@@ -192,7 +190,8 @@ TEST_P(FaultInjection, StorageThatCannotBeHadEndsWithStatusOne)
         scratch_dir dir;
         const child_result result = run("allocate - " + std::to_string(k) + " ENOMEM", "", dir);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.errors, "Operating system error: Cannot allocate memory\nMemory allocation failed\n");
+        EXPECT_EQ(result.errors, "Operating system error: " + std::string(platform::error_text(platform::out_of_memory)) +
+                                     "\nMemory allocation failed\n");
         if (dir.exists(tool.table_name)) {
             EXPECT_EQ(dir.read(tool.table_name), "") << "storage for the table's lines is taken before any is written";
         }

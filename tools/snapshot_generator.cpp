@@ -20,8 +20,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(_WIN32)
 #include <fcntl.h>
-#include <unistd.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -277,7 +279,9 @@ public:
     // Longer than any line this program writes, so one reservation covers a line.
     static constexpr std::size_t line_reserve = 512;
 
-    output_sink(int descriptor, std::string name) : descriptor_(descriptor), name_(std::move(name)) {
+    output_sink(std::FILE* stream, std::string name) : stream_(stream), name_(std::move(name)) {
+        // This buffer is the only one: the stream hands each flush straight on.
+        std::setvbuf(stream_, nullptr, _IONBF, 0);
         buffer_.resize(capacity);
     }
 
@@ -290,22 +294,14 @@ public:
     u64 bytes_so_far() const { return written_ + used_; }
 
     void flush() {
-        std::size_t done = 0;
-        while (done < used_) {
-            const ssize_t count = ::write(descriptor_, buffer_.data() + done, used_ - done);
-            if (count < 0) {
-                if (errno == EINTR) continue;
-                fail("write");
-            }
-            done += static_cast<std::size_t>(count);
-        }
+        if (std::fwrite(buffer_.data(), 1, used_, stream_) != used_) fail("write");
         written_ += used_;
         used_ = 0;
     }
 
     void close() {
         flush();
-        if (descriptor_ != STDOUT_FILENO && ::close(descriptor_) != 0) fail("close");
+        if (stream_ == stdout ? std::fflush(stream_) != 0 : std::fclose(stream_) != 0) fail("close");
     }
 
 private:
@@ -315,7 +311,7 @@ private:
         std::exit(1);
     }
 
-    int descriptor_;
+    std::FILE* stream_;
     std::string name_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
@@ -671,18 +667,21 @@ int main(int argc, char** argv) {
     }
     const options& settings = *parsed;
 
-    int descriptor = STDOUT_FILENO;
+    std::FILE* stream = stdout;
+#if defined(_WIN32)
+    _setmode(_fileno(stdout), _O_BINARY);  // the line ends are the style's, untranslated
+#endif
     std::string sink_name = "standard output";
     if (!settings.output.empty() && settings.output != "-") {
-        descriptor = ::open(settings.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (descriptor < 0) {
+        stream = std::fopen(settings.output.c_str(), "wb");
+        if (stream == nullptr) {
             std::fprintf(stderr, "snapshot_generator: cannot create %s: %s\n", settings.output.c_str(),
                          std::strerror(errno));
             return 1;
         }
         sink_name = settings.output;
     }
-    output_sink sink(descriptor, sink_name);
+    output_sink sink(stream, sink_name);
 
     const std::string_view line_end = settings.crlf ? "\r\n" : "\n";
     char* out = sink.reserve_line();

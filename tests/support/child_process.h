@@ -1,10 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace estados::testing {
 
@@ -18,16 +17,16 @@ struct child_options {
     /// Run as the unprivileged user "nobody" when the tests run as root, so that
     /// permission bits apply.
     bool unprivileged = false;
-    std::optional<rlim_t> file_size_limit;
+    std::optional<std::uint64_t> file_size_limit;  // POSIX only
     /// Standard output and standard error go to one pseudo-terminal in raw
     /// mode, whose bytes come back as `output`.
-    bool terminal_output = false;
+    bool terminal_output = false;  // POSIX only
     /// Standard error goes to this path instead of being captured (e.g. /dev/full).
     std::string stderr_path;
     /// Standard output goes to this descriptor of the parent (a pipe, say) when not negative.
-    int stdout_fd = -1;
+    int stdout_fd = -1;  // POSIX only
     /// Standard streams the child starts without (closed, not redirected).
-    std::vector<int> closed_streams;
+    std::vector<int> closed_streams;  // POSIX only
     /// "NAME=value" entries added to the child's environment.
     std::vector<std::string> environment;
     /// A child still running after this many seconds is killed (status 128 + SIGALRM).
@@ -40,6 +39,8 @@ struct child_result {
     std::string errors;  // standard error
 };
 
+/// Runs `program` (through the build's emulator, for a cross build) and waits
+/// for it. Asking for an option this platform lacks throws.
 child_result run_child(const std::string& program, const child_options& options);
 
 /// True when an unprivileged child is possible: not root, or root able to switch to "nobody".

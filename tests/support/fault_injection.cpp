@@ -4,26 +4,25 @@
 //   ESTADOS_FAULT="<call> <file> <k> <fault>"
 //       the k-th (from 1) call of that kind on that file fails: call is open,
 //       read, write, close or allocate (file "-"); file is the name the tool
-//       opens, or stdout or stderr; fault is EIO, ENOSPC, EFBIG, EACCES,
-//       EINTR or ENOMEM (the call fails with that error) or short (the call
-//       moves half of its bytes, at least one).
+//       opens, or stdout or stderr; fault is one of support/fault_codes.h
+//       (the call fails with that error, or moves half of its bytes, at
+//       least one) or ENOMEM for allocate.
 //   ESTADOS_CALL_LOG=<path>
 //       every call is logged there as "<call> <file>", and a fired fault as
 //       "fired"; the log is how a test counts the calls of a clean run.
 
+#include "support/fault_codes.h"
 #include "system_calls.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
+namespace platform = estados::platform;
 using estados::system_calls::calls;
 
 struct fault_plan {
@@ -31,26 +30,25 @@ struct fault_plan {
     std::string call;
     std::string file;
     long k = 0;
-    int error = 0;  // 0: a short count
+    platform::error_code error = 0;  // 0: a short count
     long seen = 0;
 };
 
 fault_plan plan;
-int log_fd = -1;
-std::string fd_names[1024];
+std::FILE* log_file = nullptr;
+std::map<platform::file_handle, std::string> file_names;
 
-const std::string& name_of(int fd)
+const std::string& name_of(platform::file_handle file)
 {
     static const std::string unknown = "?";
-    return fd >= 0 && fd < 1024 ? fd_names[fd] : unknown;
+    const auto found = file_names.find(file);
+    return found == file_names.end() ? unknown : found->second;
 }
 
 void log_line(const std::string& line)
 {
-    if (log_fd < 0)
-        return;
-    const std::string text = line + "\n";
-    [[maybe_unused]] ssize_t written = ::write(log_fd, text.data(), text.size());
+    if (log_file != nullptr)
+        std::fputs((line + "\n").c_str(), log_file);
 }
 
 /// Whether this call is the one that fails; logs it either way.
@@ -63,21 +61,19 @@ bool strikes(const char* call, const std::string& file)
     return true;
 }
 
-namespace platform = estados::platform;
-
 platform::opening fault_open(const char* path, platform::open_request request)
 {
     if (strikes("open", path) && plan.error != 0)
         return {platform::no_file, plan.error};
     const platform::opening opened = platform::open(path, request);
-    if (opened.error == 0 && opened.file < 1024)
-        fd_names[opened.file] = path;
+    if (opened.error == 0)
+        file_names[opened.file] = path;
     return opened;
 }
 
 platform::transfer fault_read(platform::file_handle file, void* into, std::size_t size)
 {
-    if (strikes("read", name_of(static_cast<int>(file)))) {
+    if (strikes("read", name_of(file))) {
         if (plan.error != 0)
             return {0, plan.error};
         size = size > 1 ? size / 2 : size;
@@ -87,7 +83,7 @@ platform::transfer fault_read(platform::file_handle file, void* into, std::size_
 
 platform::transfer fault_write(platform::file_handle file, const void* from, std::size_t size)
 {
-    if (strikes("write", name_of(static_cast<int>(file)))) {
+    if (strikes("write", name_of(file))) {
         if (plan.error != 0)
             return {0, plan.error};
         size = size > 1 ? size / 2 : size;
@@ -97,7 +93,7 @@ platform::transfer fault_write(platform::file_handle file, const void* from, std
 
 platform::transfer fault_write_gathered(platform::file_handle file, const platform::byte_piece* pieces, int count)
 {
-    if (strikes("write", name_of(static_cast<int>(file)))) {
+    if (strikes("write", name_of(file))) {
         if (plan.error != 0)
             return {0, plan.error};
         // Half of the first piece that holds bytes.
@@ -114,12 +110,10 @@ platform::transfer fault_write_gathered(platform::file_handle file, const platfo
 
 platform::error_code fault_close(platform::file_handle file)
 {
-    const int fd = static_cast<int>(file);
-    const bool fails = strikes("close", name_of(fd));
+    const bool fails = strikes("close", name_of(file));
     // Linux releases the descriptor whatever close reports.
     const platform::error_code result = platform::close(file);
-    if (fd >= 0 && fd < 1024)
-        fd_names[fd].clear();
+    file_names.erase(file);
     if (fails && plan.error != 0)
         return plan.error;
     return result;
@@ -132,14 +126,11 @@ void* fault_allocate(std::size_t size)
     return std::malloc(size);
 }
 
-int error_named(const std::string& name)
+platform::error_code error_named(const std::string& name)
 {
-    const struct {
-        const char* name;
-        int error;
-    } errors[] = {{"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EFBIG", EFBIG}, {"EACCES", EACCES},
-                  {"EINTR", EINTR}, {"ENOMEM", ENOMEM}, {"short", 0}};
-    for (const auto& entry : errors)
+    if (name == "ENOMEM")
+        return platform::out_of_memory;
+    for (const estados::testing::named_fault& entry : estados::testing::named_faults)
         if (name == entry.name)
             return entry.error;
     std::fprintf(stderr, "fault injection: unknown fault %s\n", name.c_str());
@@ -148,10 +139,13 @@ int error_named(const std::string& name)
 
 /// Puts the failing calls in while the process starts, before the tool runs.
 const bool installed = [] {
-    fd_names[STDOUT_FILENO] = "stdout";
-    fd_names[STDERR_FILENO] = "stderr";
-    if (const char* log_path = std::getenv("ESTADOS_CALL_LOG"))
-        log_fd = ::open(log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    file_names[platform::standard_output()] = "stdout";
+    file_names[platform::standard_error()] = "stderr";
+    if (const char* log_path = std::getenv("ESTADOS_CALL_LOG")) {
+        log_file = std::fopen(log_path, "ab");
+        if (log_file != nullptr)
+            std::setvbuf(log_file, nullptr, _IONBF, 0);  // every line in before the process ends
+    }
     if (const char* text = std::getenv("ESTADOS_FAULT")) {
         char call[32], file[256], fault[32];
         if (std::sscanf(text, "%31s %255s %ld %31s", call, file, &plan.k, fault) != 4) {

@@ -7,19 +7,26 @@
 #include <fstream>
 #include <iterator>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <random>
+#include <stdexcept>
 
 namespace estados::testing {
 
 scratch_dir::scratch_dir()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/estados-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a scratch directory");
-    ::chmod(pattern.c_str(), 0777);
-    path_ = pattern;
+    namespace fs = std::filesystem;
+    static std::mt19937_64 names{std::random_device{}()};
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = base / ("estados-test-" + std::to_string(names() % 1'000'000'000'000));
+        if (fs::create_directory(candidate)) {
+            fs::permissions(candidate, fs::perms::all);
+            // Forward slashes on every system: the tests join names with '/'.
+            path_ = candidate.generic_string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a scratch directory");
 }
 
 scratch_dir::~scratch_dir()
@@ -44,8 +51,8 @@ std::string scratch_dir::read(std::string_view name) const
 
 bool scratch_dir::exists(std::string_view name) const
 {
-    struct stat status;
-    return ::lstat(file(name).c_str(), &status) == 0;
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(file(name), ignored));
 }
 
 working_directory::working_directory(const std::string& dir)

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -59,7 +61,14 @@ child_result run_child(const std::string& program, const child_options& options)
     const std::string out_path = capture_file();
     const std::string err_path = capture_file();
 
-    std::vector<std::string> argv_text{program};
+    // A cross build's programs run through its emulator, as the tests themselves do.
+    std::vector<std::string> argv_text;
+#ifdef ESTADOS_TEST_EMULATOR
+    std::istringstream emulator(ESTADOS_TEST_EMULATOR);
+    for (std::string word; std::getline(emulator, word, '|');)
+        argv_text.push_back(word);
+#endif
+    argv_text.push_back(program);
     argv_text.insert(argv_text.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : argv_text)
@@ -104,7 +113,7 @@ child_result run_child(const std::string& program, const child_options& options)
         if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0)
             child_fails("chdir");
         if (options.file_size_limit) {
-            rlimit limit{*options.file_size_limit, *options.file_size_limit};
+            rlimit limit{static_cast<rlim_t>(*options.file_size_limit), static_cast<rlim_t>(*options.file_size_limit)};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 child_fails("setrlimit");
         }
@@ -118,7 +127,7 @@ child_result run_child(const std::string& program, const child_options& options)
             ::putenv(const_cast<char*>(entry.c_str()));
         if (options.timeout_seconds > 0)
             ::alarm(options.timeout_seconds);  // the alarm survives the exec
-        ::execv(program.c_str(), argv.data());
+        ::execv(argv[0], argv.data());
         child_fails("execv");
     }
 
