@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -17,9 +18,11 @@
 #include <thread>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace estados {
 namespace {
@@ -177,6 +180,7 @@ TEST_F(GridTool, PerincReportsAMissingSnapshotAndCreatesNothing)
     EXPECT_NE(text.find(result.errors), std::string::npos) << "the README's example report is not\n" << result.errors;
 }
 
+#if !defined(_WIN32)
 /// Feeds `bytes` into the named pipe at `path` once a reader has opened it,
 /// after waiting `delay` first; gives up after a while without a reader.
 std::thread pipe_writer(const std::string& path, std::string bytes, std::chrono::milliseconds delay = {})
@@ -204,8 +208,13 @@ std::thread pipe_writer(const std::string& path, std::string bytes, std::chrono:
     });
 }
 
+#endif
+
 TEST_F(GridTool, ReadsASnapshotStreamedThroughANamedPipe)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "named pipes with a name in the file system are POSIX's";
+#else
     // Several times a pipe's capacity, so that reads come back short.
     std::vector<state> states;
     for (int k = 0; k < 60'000; ++k)
@@ -214,8 +223,8 @@ TEST_F(GridTool, ReadsASnapshotStreamedThroughANamedPipe)
     for (const grid_tool* tool : {&perinc_tool(), &recperinc_tool()}) {
         SCOPED_TRACE(tool->program);
         const std::vector<std::string> from_file = run_on(*tool, snapshot);
-        ::unlink(dir_.file("orbitas.sal").c_str());
-        ::unlink(dir_.file(tool->table_name).c_str());
+        std::filesystem::remove(dir_.file("orbitas.sal"));
+        std::filesystem::remove(dir_.file(tool->table_name));
 
         // Writer first, and reader first: the tool waits for its writer.
         for (std::chrono::milliseconds delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(300)}) {
@@ -228,14 +237,18 @@ TEST_F(GridTool, ReadsASnapshotStreamedThroughANamedPipe)
             EXPECT_EQ(result.status, 0) << result.errors;
             EXPECT_EQ(result.errors, "");
             EXPECT_EQ(table_lines(dir_.read(tool->table_name)), from_file);
-            ::unlink(dir_.file("orbitas.sal").c_str());
-            ::unlink(dir_.file(tool->table_name).c_str());
+            std::filesystem::remove(dir_.file("orbitas.sal"));
+            std::filesystem::remove(dir_.file(tool->table_name));
         }
     }
+#endif
 }
 
 TEST_F(GridTool, ReportsTheEndOfAPipeWhoseWriterStopsInsideABlock)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "named pipes with a name in the file system are POSIX's";
+#else
     ASSERT_EQ(::mkfifo(dir_.file("orbitas.sal").c_str(), 0600), 0);
     std::thread writer = pipe_writer(dir_.file("orbitas.sal"), "h\nh\n0.0 3\n10 1 0 5 0 0 0\n11 1 0 5 0 0 0\n");
     child_options options;
@@ -245,20 +258,28 @@ TEST_F(GridTool, ReportsTheEndOfAPipeWhoseWriterStopsInsideABlock)
     EXPECT_EQ(result.status, 2);
     EXPECT_TRUE(result.errors.ends_with("(unit = 1, file = 'orbitas.sal')\nError: End of file\n")) << result.errors;
     EXPECT_FALSE(dir_.exists("perinc.sal"));
+#endif
 }
 
 TEST_F(GridTool, EndsWithStatusFourWhenStandardErrorRefusesTheReport)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs a full device (/dev/full); the fault-injection tests refuse standard error instead";
+#else
     child_options options;
     options.stderr_path = "/dev/full";
     const child_result result = run(perinc_tool(), options);  // no orbitas.sal
     EXPECT_EQ(result.status, 4);
     EXPECT_EQ(result.output, banner_bytes(perinc_tool()));
     EXPECT_FALSE(dir_.exists("perinc.sal"));
+#endif
 }
 
 TEST_F(GridTool, NeverWritesIntoTheSnapshotWhenStartedWithoutStandardStreams)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a process started with a standard stream closed is POSIX's";
+#else
     // Started without standard error (or output), the snapshot would take that
     // descriptor: the report of its malformed record must not land in it.
     const std::string snapshot = "h\nh\n0.0 1\n10 1.5 0.2 abc 0 0 0\n";
@@ -272,10 +293,14 @@ TEST_F(GridTool, NeverWritesIntoTheSnapshotWhenStartedWithoutStandardStreams)
         EXPECT_EQ(dir_.read("orbitas.sal"), snapshot);
         EXPECT_FALSE(dir_.exists("perinc.sal"));
     }
+#endif
 }
 
 TEST_F(GridTool, WritesEachLineAtOnceOnATerminal)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs a pseudo-terminal";
+#else
     // On a terminal nothing is held, so the banner lines come before the report.
     child_options terminal;
     terminal.terminal_output = true;
@@ -284,6 +309,7 @@ TEST_F(GridTool, WritesEachLineAtOnceOnATerminal)
     EXPECT_EQ(result.output, banner_bytes(perinc_tool()) +
                                  run_location("reader.open_snapshot(here()", " (unit = 1, file = '')") +
                                  "Error: File 'orbitas.sal' does not exist\n");
+#endif
 }
 
 TEST_F(GridTool, PerincLeavesAnExistingTableAsItWas)
@@ -307,13 +333,11 @@ TEST_F(GridTool, PerincLeavesAnExistingTableAsItWas)
 TEST_F(GridTool, PerincLeavesAnExistingDirectoryAsItWas)
 {
     dir_.write("orbitas.sal", snapshot_of({}));
-    ASSERT_EQ(::mkdir(dir_.file("perinc.sal").c_str(), 0777), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir_.file("perinc.sal")));
     const child_result result = run(perinc_tool());
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.errors.find("Error: File 'perinc.sal' already exists\n"), std::string::npos);
-    struct stat status;
-    ASSERT_EQ(::stat(dir_.file("perinc.sal").c_str(), &status), 0);
-    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_.file("perinc.sal")));
 }
 
 TEST_F(GridTool, PerincStopsAtAMalformedRecordWithoutATable)
@@ -328,6 +352,9 @@ TEST_F(GridTool, PerincStopsAtAMalformedRecordWithoutATable)
 
 TEST_F(GridTool, PerincReadsAReadOnlySnapshotAndRefusesAWriteOnlyOne)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs another user and POSIX permission bits";
+#else
     if (!can_run_unprivileged())
         GTEST_SKIP() << "no unprivileged user to run the tool as, so permission bits cannot be tested";
     child_options unprivileged;
@@ -339,17 +366,21 @@ TEST_F(GridTool, PerincReadsAReadOnlySnapshotAndRefusesAWriteOnlyOne)
     EXPECT_EQ(result.status, 0) << result.errors;
     expect_counts(table_lines(dir_.read("perinc.sal")), {{10 * 18 + 1 + 1, 1}});
 
-    ::unlink(dir_.file("perinc.sal").c_str());
+    std::filesystem::remove(dir_.file("perinc.sal"));
     ::chmod(dir_.file("orbitas.sal").c_str(), 0222);
     result = run(perinc_tool(), unprivileged);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.errors, run_location("reader.skip_header_line(here()", " (unit = 1, file = 'orbitas.sal')") +
                                  "Error: Cannot read from file opened for WRITE\n");
     EXPECT_FALSE(dir_.exists("perinc.sal"));
+#endif
 }
 
 TEST_F(GridTool, ReportsOutputThatCannotBeStored)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs a file-size limit, a full device and a broken pipe; the fault-injection tests fail writes instead";
+#else
     dir_.write("orbitas.sal", snapshot_of({}));
     child_options limited;
     limited.file_size_limit = 4096;
@@ -358,7 +389,7 @@ TEST_F(GridTool, ReportsOutputThatCannotBeStored)
     EXPECT_EQ(result.errors, run_location("close_channel(table_channel", " (unit = 3, file = 'perinc.sal')") +
                                  "Error: File too large\n");
 
-    ::unlink(dir_.file("perinc.sal").c_str());
+    std::filesystem::remove(dir_.file("perinc.sal"));
     child_options full;
     full.stdout_path = "/dev/full";
     result = run(perinc_tool(), full);
@@ -367,7 +398,7 @@ TEST_F(GridTool, ReportsOutputThatCannotBeStored)
                                  "Error: No space left on device\n");
 
     // A pipe whose reader has gone.
-    ::unlink(dir_.file("perinc.sal").c_str());
+    std::filesystem::remove(dir_.file("perinc.sal"));
     int pipe_ends[2];
     ASSERT_EQ(::pipe(pipe_ends), 0);
     ::close(pipe_ends[0]);
@@ -378,6 +409,7 @@ TEST_F(GridTool, ReportsOutputThatCannotBeStored)
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.errors, run_location("end_normally(here()", " (unit = 6, file = 'stdout')") +
                                  "Error: Broken pipe\n");
+#endif
 }
 
 TEST_F(GridTool, ReciprocalToolsWriteTheirTables)
@@ -387,7 +419,7 @@ TEST_F(GridTool, ReciprocalToolsWriteTheirTables)
         const std::vector<std::string> lines = run_on(*tool, snapshot_of({}));
         EXPECT_EQ(lines[0], " " + tool->caption);
         expect_counts(lines, {});
-        ::unlink(dir_.file(tool->table_name).c_str());
+        std::filesystem::remove(dir_.file(tool->table_name));
     }
 }
 

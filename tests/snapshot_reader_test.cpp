@@ -16,12 +16,15 @@
 #include <string_view>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 namespace estados {
 namespace {
 
 using testing::literally;
+using testing::digits_pattern;
 using testing::scratch_dir;
 using testing::working_directory;
 
@@ -489,7 +492,7 @@ void expect_read_failure(unsigned converted_reals, operation failing, const std:
             read_until_failure(reader, failing);
         },
         ::testing::ExitedWithCode(2),
-        "^At line [0-9]+ of file tests/snapshot_reader_test\\.cpp \\(unit = 1, file = 'orbitas\\.sal'\\)\n" +
+        "^At line " + std::string(digits_pattern) + " of file tests/snapshot_reader_test\\.cpp \\(unit = 1, file = 'orbitas\\.sal'\\)\n" +
             literally("Error: " + reason) + "\n$");
 }
 
@@ -897,6 +900,9 @@ TEST_F(SnapshotReader, ReportsTheEndOfTheFileInTheHeaderLines)
 
 TEST_F(SnapshotReader, ReportsAReadErrorOfTheSystem)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "reads Linux's /proc/self/mem through a symbolic link; Windows has the fault-injection tests";
+#else
     // Reading a process's own memory at address 0 fails with EIO.
     ASSERT_EQ(::symlink("/proc/self/mem", "orbitas.sal"), 0);
     EXPECT_EXIT(
@@ -905,6 +911,7 @@ TEST_F(SnapshotReader, ReportsAReadErrorOfTheSystem)
             reader_.skip_header_line(here());
         },
         ::testing::ExitedWithCode(2), "\\(unit = 1, file = 'orbitas\\.sal'\\)\nError: Input/output error\n$");
+#endif
 }
 
 }  // namespace

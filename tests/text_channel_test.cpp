@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 namespace estados {
 namespace {
@@ -37,12 +40,6 @@ protected:
         options.working_directory = dir_.path();
         options.arguments = std::move(arguments);
         return run_child(CHANNEL_PROBE_PATH, options);
-    }
-
-    void require_unprivileged()
-    {
-        if (!testing::can_run_unprivileged())
-            GTEST_SKIP() << "no unprivileged user to run the child as, so permission bits cannot be tested";
     }
 
     scratch_dir dir_;
@@ -72,9 +69,11 @@ TEST_F(TextChannel, HoldsLinesAcrossTheEdgeOfItsHoldingArea)
     std::vector<std::string> arguments{"create", "3", "big.sal"};
     std::string expected;
     for (int k = 0; k < 300; ++k) {
-        const std::string text(static_cast<std::size_t>(k * 37 % 1000), static_cast<char>('a' + k % 26));
-        arguments.insert(arguments.end(), {"write", "3", text});
-        expected += " " + text + "\r\n";
+        const std::size_t length = static_cast<std::size_t>(k * 37 % 1000);
+        const char letter = static_cast<char>('a' + k % 26);
+        // Given as a repeat count, so that the command line stays within Windows' limit.
+        arguments.insert(arguments.end(), {"write-repeated", "3", std::string(1, letter), std::to_string(length)});
+        expected += " " + std::string(length, letter) + "\r\n";
     }
     arguments.insert(arguments.end(), {"write-repeated", "3", "z", "100000", "close", "3", "end"});
     expected += " " + std::string(100000, 'z') + "\r\n";
@@ -107,7 +106,7 @@ TEST_F(TextChannel, ShowsTheLocationLineInItsThreeForms)
 TEST_F(TextChannel, GivesTheReasonOfEachFailedOpening)
 {
     dir_.write("present.sal", "kept as it was");
-    ::mkdir(dir_.file("folder").c_str(), 0777);
+    std::filesystem::create_directory(dir_.file("folder"));
     const struct {
         std::vector<std::string> arguments;
         const char* marker;
@@ -134,41 +133,62 @@ TEST_F(TextChannel, GivesTheReasonOfEachFailedOpening)
 
 TEST_F(TextChannel, CreatesNothingOverADanglingLink)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "symbolic links are made by privileged users only on Windows";
+#else
     ASSERT_EQ(::symlink("nowhere.sal", dir_.file("link.sal").c_str()), 0);
     const child_result result = probe({"create", "3", "link.sal"});
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.errors.find("Error: File 'link.sal' already exists\n"), std::string::npos);
     EXPECT_FALSE(dir_.exists("nowhere.sal"));
+#endif
 }
 
 TEST_F(TextChannel, FallsBackToTheAccessThePermissionsAllow)
 {
-    require_unprivileged();
-    dir_.write("secret.sal", "x");
+    namespace fs = std::filesystem;
+    const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms write_only = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    child_options options;
+#if defined(_WIN32)
+    // Windows' read-only attribute is the one permission a test sets there.
+#else
+    if (!testing::can_run_unprivileged())
+        GTEST_SKIP() << "no unprivileged user to run the child as, so permission bits cannot be tested";
+    options.unprivileged = true;
+#endif
     dir_.write("readable.sal", "x");
-    dir_.write("writable.sal", "x");
-    ::chmod(dir_.file("secret.sal").c_str(), 0000);
-    ::chmod(dir_.file("readable.sal").c_str(), 0444);
-    ::chmod(dir_.file("writable.sal").c_str(), 0222);
-    child_options unprivileged;
-    unprivileged.unprivileged = true;
+    fs::permissions(dir_.file("readable.sal"), read_only);
+#if defined(_WIN32)
+    if (std::ofstream(dir_.file("readable.sal"), std::ios::app)) {
+        fs::permissions(dir_.file("readable.sal"), read_only | write_only);
+        GTEST_SKIP() << "this system lets the user write a file marked read-only (Wine run as root)";
+    }
+#endif
+    child_result result = probe({"open", "1", "readable.sal", "read", "1", "write", "1", "no"}, options);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, location("write", " (unit = 1, file = 'readable.sal')") +
+                                 "Error: Cannot write to file opened for READ\n");
+    fs::permissions(dir_.file("readable.sal"), read_only | write_only);
+    EXPECT_EQ(dir_.read("readable.sal"), "x");
 
-    child_result result = probe({"open", "1", "secret.sal"}, unprivileged);
+#if !defined(_WIN32)
+    dir_.write("secret.sal", "x");
+    dir_.write("writable.sal", "x");
+    fs::permissions(dir_.file("secret.sal"), fs::perms::none);
+    fs::permissions(dir_.file("writable.sal"), write_only);
+    result = probe({"open", "1", "secret.sal"}, options);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.errors,
               location("open", " (unit = 1, file = '')") + "Error: Permission denied trying to open file 'secret.sal'\n");
 
-    result = probe({"open", "1", "readable.sal", "read", "1", "write", "1", "no"}, unprivileged);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.errors, location("write", " (unit = 1, file = 'readable.sal')") +
-                                 "Error: Cannot write to file opened for READ\n");
-
-    result = probe({"open", "1", "writable.sal", "write", "1", "fine", "read", "1"}, unprivileged);
+    result = probe({"open", "1", "writable.sal", "write", "1", "fine", "read", "1"}, options);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.errors, location("read", " (unit = 1, file = 'writable.sal')") +
                                  "Error: Cannot read from file opened for WRITE\n");
-    ::chmod(dir_.file("writable.sal").c_str(), 0644);
+    fs::permissions(dir_.file("writable.sal"), read_only | write_only);
     EXPECT_EQ(dir_.read("writable.sal"), " fine\r\n") << "held text is written out at the failure";
+#endif
 }
 
 TEST_F(TextChannel, ReportsBeforeHeldStandardOutputWhenBothShareAFile)
@@ -197,6 +217,9 @@ TEST_F(TextChannel, EndsWithTheStatusOfEachEnding)
 
 TEST_F(TextChannel, ReportsAWriteRefusedByTheFileSizeLimit)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs a file-size limit; the fault-injection tests fail writes instead";
+#else
     child_options limited;
     limited.file_size_limit = 1000;
     std::vector<std::string> arguments{"create", "3", "table.sal"};
@@ -206,15 +229,20 @@ TEST_F(TextChannel, ReportsAWriteRefusedByTheFileSizeLimit)
     const child_result result = probe(arguments, limited);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.errors, location("close", " (unit = 3, file = 'table.sal')") + "Error: File too large\n");
+#endif
 }
 
 TEST_F(TextChannel, ReportsRefusedStandardOutput)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs a full device (/dev/full); the fault-injection tests fail writes instead";
+#else
     child_options full;
     full.stdout_path = "/dev/full";
     const child_result result = probe({"write", "6", "banner", "end"}, full);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.errors, location("end", " (unit = 6, file = 'stdout')") + "Error: No space left on device\n");
+#endif
 }
 
 TEST_F(TextChannel, RefusesALineLongerThanAFileRecord)

@@ -7,7 +7,6 @@
 
 #include "platform.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -38,15 +37,29 @@ constexpr const char* usage_text =
     "status: 0 done, 1 a table or the output refused (one line on standard error\n"
     "naming the file and the line), 2 a usage error.\n";
 
+/// Hands `text` to a standard stream as it is, with LF line ends on every
+/// system; a stream that refuses it is passed over, as there is nowhere left to say so.
+void say(platform::file_handle stream, const std::string& text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const platform::transfer written = platform::write(stream, text.data() + at, text.size() - at);
+        if (platform::class_of(written.error) == platform::error_class::interrupted)
+            continue;
+        if (written.error != 0)
+            return;
+        at += written.bytes;
+    }
+}
+
 [[noreturn]] void usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "estados-mapa: %s\n%s", message.c_str(), usage_text);
+    say(platform::standard_error(), "estados-mapa: " + message + "\n" + usage_text);
     std::exit(2);
 }
 
 [[noreturn]] void fail(const std::string& message)
 {
-    std::fprintf(stderr, "estados-mapa: %s\n", message.c_str());
+    say(platform::standard_error(), "estados-mapa: " + message + "\n");
     std::exit(1);
 }
 
@@ -63,7 +76,7 @@ options parse_arguments(int argc, char** argv)
     for (int k = 1; k < argc; ++k) {
         const std::string_view argument = argv[k];
         if (argument == "-h" || argument == "--help") {
-            std::fputs(usage_text, stdout);
+            say(platform::standard_output(), usage_text);
             std::exit(0);
         }
         if (argument == "--force") {
