@@ -4,10 +4,14 @@
 #
 # usage: bench/whole_file_bench.sh [--size 1G] [--style STYLE|all] [--crlf] [--runs 5]
 #                                  [--build-dir build/release] [--data-dir DIR]
+#                                  [--compare-build LABEL=DIR]...
 #
 # STYLE is one of the generator's layouts (long, short, moving, shortest,
 # shortest-comma, shortest-semicolon, column, hostile); "all" runs every
 # layout in turn, one table each. --crlf gives the files CR LF line ends.
+# Each --compare-build adds another build's tools, timed in the same rounds
+# right after the main build's (rows "perinc@LABEL", ...), so that two builds
+# are compared under the same drift of the machine's speed.
 #
 # The data file lives outside the repository and is reused by later runs with
 # the same size and style, because generating a gigabyte costs more than timing it.
@@ -25,9 +29,12 @@ seed=1
 tools=(perinc recinc recper recperinc)
 all_styles=(long short moving shortest shortest-comma shortest-semicolon column hostile)
 crlf=
+compare_labels=()
+compare_dirs=()
 
 usage() {
-    echo "usage: $0 [--size 1G] [--style STYLE|all] [--crlf] [--runs 5] [--build-dir build/release] [--data-dir DIR]" >&2
+    echo "usage: $0 [--size 1G] [--style STYLE|all] [--crlf] [--runs 5] [--build-dir build/release] [--data-dir DIR]" \
+        "[--compare-build LABEL=DIR]..." >&2
     echo "styles: ${all_styles[*]}" >&2
     exit 2
 }
@@ -54,6 +61,12 @@ while (($# > 0)); do
             crlf=--crlf
             shift
             ;;
+        --compare-build)
+            (($# >= 2)) && [[ $2 == ?*=?* ]] || usage
+            compare_labels+=("${2%%=*}")
+            compare_dirs+=("${2#*=}")
+            shift 2
+            ;;
         -h | --help) usage ;;
         *) usage ;;
     esac
@@ -76,14 +89,18 @@ absolute() {
 }
 build_dir=$(absolute "$build_dir")
 data_dir=$(absolute "$data_dir")
+for k in "${!compare_dirs[@]}"; do
+    compare_dirs[k]=$(absolute "${compare_dirs[k]}")
+done
 
 missing_binary() {
     fail "$1 is missing; build it with: cmake --preset release && cmake --build --preset release" \
         "(or pass --build-dir)"
 }
-for tool in "${tools[@]}"; do
-    [[ -x $build_dir/auxiliares/analisis/estados/$tool ]] ||
-        missing_binary "$build_dir/auxiliares/analisis/estados/$tool"
+for dir in "$build_dir" "${compare_dirs[@]}"; do
+    for tool in "${tools[@]}"; do
+        [[ -x $dir/auxiliares/analisis/estados/$tool ]] || missing_binary "$dir/auxiliares/analisis/estados/$tool"
+    done
 done
 [[ -x /usr/bin/time ]] || fail "/usr/bin/time is needed for the peak memory figures"
 
@@ -146,12 +163,19 @@ bench_style() {
         echo "round $run/$runs" >&2
         timed_run "wc-l" "$scratch_root" wc -l -- "$data_file"
         for tool in "${tools[@]}"; do
-            binary="$build_dir/auxiliares/analisis/estados/$tool"
-            work_dir=$(mktemp -d "$scratch_root/$tool.XXXXXX")
-            ln -s -- "$data_file" "$work_dir/orbitas.sal"
-            timed_run "$tool" "$work_dir" "$binary"
-            [[ -f $work_dir/$tool.sal ]] || fail "$tool exited 0 but wrote no $tool.sal"
-            rm -rf -- "$work_dir"
+            local labels=("$tool") dirs=("$build_dir")
+            for k in "${!compare_dirs[@]}"; do
+                labels+=("$tool@${compare_labels[k]}")
+                dirs+=("${compare_dirs[k]}")
+            done
+            for k in "${!dirs[@]}"; do
+                binary="${dirs[k]}/auxiliares/analisis/estados/$tool"
+                work_dir=$(mktemp -d "$scratch_root/$tool.XXXXXX")
+                ln -s -- "$data_file" "$work_dir/orbitas.sal"
+                timed_run "${labels[k]}" "$work_dir" "$binary"
+                [[ -f $work_dir/$tool.sal ]] || fail "${labels[k]} exited 0 but wrote no $tool.sal"
+                rm -rf -- "$work_dir"
+            done
         done
     done
 
@@ -175,14 +199,14 @@ bench_style() {
         }
         END {
             base = median("wc-l")
-            printf "%-10s %10s %10s %14s %10s\n", "program", "median s", "MB/s", "peak RSS MiB", "x wc -l"
+            printf "%-18s %10s %10s %14s %10s\n", "program", "median s", "MB/s", "peak RSS MiB", "x wc -l"
             for (k = 1; k <= labels; k++) {
                 label = order[k]
                 m = median(label)
                 name = label == "wc-l" ? "wc -l" : label
                 rate = m > 0 ? sprintf("%.1f", bytes / 1e6 / m) : "inf"
                 ratio = base > 0 ? sprintf("%.2f", m / base) : "-"
-                printf "%-10s %10.3f %10s %14.1f %10s\n", name, m, rate, peak[label] / 1024, ratio
+                printf "%-18s %10.3f %10s %14.1f %10s\n", name, m, rate, peak[label] / 1024, ratio
             }
         }' "$results_file"
 }
