@@ -51,7 +51,7 @@ int main(int argc, char** argv)
         } else if (operation == "close") {
             close_channel(number(argv[k++]), here());  // probe: close
         } else if (operation == "fail") {
-            report_failure(here(), number(argv[k]), argv[k + 1]);  // probe: fail
+            report_failure(here(), number(argv[k]), failure_reason::system_error, {argv[k + 1]});  // probe: fail
         } else if (operation == "system-failure") {
             report_system_failure(platform::out_of_memory, argv[k]);  // probe: system-failure
         } else if (operation == "end") {

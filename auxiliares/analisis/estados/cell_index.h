@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <limits>
 
-#if defined(__SSE__) && !defined(ESTADOS_PORTABLE_ONLY)
+#if defined(ESTADOS_SSE2)
 #include <xmmintrin.h>
 #endif
 
@@ -93,7 +93,7 @@ inline float rough_hundred_over(double a)
 {
     // Beyond the floats, the estimate is 0 (cell 0) either way.
     const auto single = static_cast<float>(std::min(a, static_cast<double>(std::numeric_limits<float>::max())));
-#if defined(__SSE__) && !defined(ESTADOS_PORTABLE_ONLY)
+#if defined(ESTADOS_SSE2)
     const float reciprocal = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(single)));
 #else
     const float reciprocal = 1.0f / single;

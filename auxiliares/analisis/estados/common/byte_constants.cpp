@@ -4,7 +4,7 @@
 
 namespace estados {
 
-#if defined(ESTADOS_AVX2_WINDOWS)
+#if defined(ESTADOS_VECTOR_PATHS)
 
 namespace {
 

@@ -5,14 +5,15 @@
 // of sight of the compiler, so that the code takes them from memory instead of
 // building each in a register, three instructions per use.
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(ESTADOS_PORTABLE_ONLY)
+#include "build_features.h"
+
+#if defined(ESTADOS_VECTOR_PATHS)
 #include <immintrin.h>
-#define ESTADOS_AVX2_WINDOWS 1
 #endif
 
 namespace estados {
 
-#if defined(ESTADOS_AVX2_WINDOWS)
+#if defined(ESTADOS_VECTOR_PATHS)
 
 struct repeated_bytes {
     alignas(32) unsigned char line_end[32];
@@ -31,12 +32,12 @@ struct repeated_bytes {
 
 extern const repeated_bytes repeated_byte_table;
 
-[[gnu::target("avx2")]] inline __m256i repeated(const unsigned char (&bytes)[32])
+ESTADOS_VECTOR_TARGET inline __m256i repeated(const unsigned char (&bytes)[32])
 {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
-[[gnu::target("avx2")]] inline __m128i repeated_half(const unsigned char (&bytes)[32])
+ESTADOS_VECTOR_TARGET inline __m128i repeated_half(const unsigned char (&bytes)[32])
 {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
 }

@@ -14,7 +14,7 @@
 #include "number_scanner.h"
 #include "plain_line.h"
 #include "plain_number.h"
-#include "snapshot_reader.h"
+#include "snapshot_records.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -152,7 +152,7 @@ inline bool learn_columns(const char* line, const char* line_end, column_layout&
     return true;
 }
 
-#if defined(ESTADOS_AVX2_WINDOWS)
+#if defined(ESTADOS_VECTOR_PATHS)
 
 /// One bit per byte of the 192 bytes at a line's start.
 struct column_classes {
@@ -162,7 +162,7 @@ struct column_classes {
     std::uint64_t signs[column_words];
 };
 
-[[gnu::target("popcnt,bmi,bmi2,avx2")]] inline column_classes classify_columns(const char* p,
+ESTADOS_VECTOR_TARGET inline column_classes classify_columns(const char* p,
                                                                               const column_layout& layout)
 {
     const repeated_bytes& is = repeated_byte_table;
@@ -204,7 +204,7 @@ constexpr run_alignments make_run_alignments()
 inline constexpr run_alignments run_alignment_table = make_run_alignments();
 
 /// The value of the `count` (0 to 16) digits at `p`; 16 bytes are readable there.
-[[gnu::target("popcnt,bmi,bmi2,avx2")]] inline std::uint64_t digit_run_value(const char* p, int count)
+ESTADOS_VECTOR_TARGET inline std::uint64_t digit_run_value(const char* p, int count)
 {
     const __m128i eights = plain_line_detail::shuffled_digit_values(p, run_alignment_table.control[count]);
     const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));  // the first eight, then the last

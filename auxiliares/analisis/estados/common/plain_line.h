@@ -11,14 +11,14 @@
 
 #include "byte_constants.h"
 #include "plain_number.h"
-#include "snapshot_reader.h"
+#include "snapshot_records.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
-#if defined(__SSE2__) && !defined(ESTADOS_PORTABLE_ONLY)
+#if defined(ESTADOS_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -38,7 +38,7 @@ struct window_classes {
     std::uint64_t plain = 0;  // digits, points, signs and blanks: what the values of a plain line are made of
 };
 
-#if defined(__SSE2__) && !defined(ESTADOS_PORTABLE_ONLY)
+#if defined(ESTADOS_SSE2)
 
 constexpr bool reads_windows = true;
 
@@ -92,12 +92,12 @@ inline window_classes classify_window(const char*) { return {}; }
 
 #endif
 
-#if defined(ESTADOS_AVX2_WINDOWS)
+#if defined(ESTADOS_VECTOR_PATHS)
 
 // The same two steps 32 bytes at a time, for builds of the path that may use
 // AVX2 (the caller has made sure the processor has it).
 
-[[gnu::target("avx2")]] inline std::uint64_t window_line_ends_avx2(const char* p)
+ESTADOS_VECTOR_TARGET inline std::uint64_t window_line_ends_avx2(const char* p)
 {
     const __m256i line_end = repeated(repeated_byte_table.line_end);
     const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(
@@ -107,7 +107,7 @@ inline window_classes classify_window(const char*) { return {}; }
     return low | std::uint64_t{high} << 32;
 }
 
-[[gnu::target("avx2")]] inline window_classes classify_window_avx2(const char* p)
+ESTADOS_VECTOR_TARGET inline window_classes classify_window_avx2(const char* p)
 {
     const repeated_bytes& is = repeated_byte_table;
     window_classes classes;
@@ -135,7 +135,7 @@ inline window_classes classify_window(const char*) { return {}; }
 
 #endif
 
-#if defined(ESTADOS_AVX2_WINDOWS)
+#if defined(ESTADOS_VECTOR_PATHS)
 
 /// Byte shuffles that gather the digits of a plain value into the first 8
 /// bytes of a vector, most significant first, behind zeros: one for each
@@ -171,7 +171,7 @@ inline constexpr digit_gathers digit_gather_table = make_digit_gathers();
 /// The 16 bytes at `text` less '0' each, put in the order of `control` (a
 /// byte shuffle), then taken as two runs of 8 decimal digits, the first the
 /// most significant: their values, in the first two 32-bit lanes.
-[[gnu::target("popcnt,bmi,bmi2,avx2")]] inline __m128i shuffled_digit_values(const char* text,
+ESTADOS_VECTOR_TARGET inline __m128i shuffled_digit_values(const char* text,
                                                                             const unsigned char* control)
 {
     const repeated_bytes& weights = repeated_byte_table;
@@ -186,7 +186,7 @@ inline constexpr digit_gathers digit_gather_table = make_digit_gathers();
 /// The integer made of the digits of a plain value whose text starts at
 /// `text`, with `whole` digits before the point and `fraction` after it
 /// (together at most 8); 16 bytes are readable there.
-[[gnu::target("popcnt,bmi,bmi2,avx2")]] inline std::int32_t gathered_digits(const char* text, int whole, int fraction)
+ESTADOS_VECTOR_TARGET inline std::int32_t gathered_digits(const char* text, int whole, int fraction)
 {
     return _mm_cvtsi128_si32(shuffled_digit_values(text, digit_gather_table.control[whole * 9 + fraction]));
 }
@@ -197,7 +197,7 @@ inline constexpr digit_gathers digit_gather_table = make_digit_gathers();
 template <bool wide>
 inline std::uint64_t line_ends_of(const char* p)
 {
-#if defined(ESTADOS_AVX2_WINDOWS)
+#if defined(ESTADOS_VECTOR_PATHS)
     if constexpr (wide)
         return window_line_ends_avx2(p);
 #endif
@@ -207,7 +207,7 @@ inline std::uint64_t line_ends_of(const char* p)
 template <bool wide>
 inline window_classes classes_of(const char* p)
 {
-#if defined(ESTADOS_AVX2_WINDOWS)
+#if defined(ESTADOS_VECTOR_PATHS)
     if constexpr (wide)
         return classify_window_avx2(p);
 #endif
@@ -261,7 +261,7 @@ template <bool wide>
     const int whole_count = point - first;
     const int fraction_count = has_point ? last - point : 0;
     double magnitude = 0.0;
-#if defined(ESTADOS_AVX2_WINDOWS)
+#if defined(ESTADOS_VECTOR_PATHS)
     if constexpr (wide) {
         if (whole_count + fraction_count <= 8) {
             // Fewer than 2^53 and a divisor of at most 10^8: both exact, so the
@@ -371,7 +371,7 @@ template <unsigned converted, bool wide = false>
     if (identifier_count > 8)
         return nullptr;
     std::int32_t identifier = 0;
-#if defined(ESTADOS_AVX2_WINDOWS)
+#if defined(ESTADOS_VECTOR_PATHS)
     if constexpr (wide)
         identifier = gathered_digits(p + identifier_first, identifier_count, 0);
     else

@@ -1,7 +1,6 @@
 #include "process_end.h"
 
 #include "system_calls.h"
-#include "text_channel.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -11,6 +10,8 @@ namespace {
 
 /// Set while a failure report is under way; a failure inside it is a second failure.
 bool reporting = false;
+
+channel_endings channels = {nullptr, nullptr};
 
 /// Writes the pieces to standard error in one call, retrying the rest after a
 /// short count. Nothing here allocates, so a report cannot fail for lack of
@@ -43,16 +44,10 @@ bool write_to_stderr(std::string_view* pieces, int count)
     return true;
 }
 
-[[noreturn]] void end_process(int status)
-{
-    reporting = false;
-    system_calls::calls.end_process(status);
-    std::abort();  // an ending that returned
-}
-
 [[noreturn]] void end_after_report(int status)
 {
-    write_out_channels_quietly();
+    if (channels.write_out_quietly != nullptr)
+        channels.write_out_quietly();
     end_process(status);
 }
 
@@ -64,13 +59,16 @@ std::string_view decimal(int value, char (&buffer)[16])
 
 }  // namespace
 
-void report_failure(call_site site, int channel, std::string_view reason)
+void set_channel_endings(channel_endings endings) { channels = endings; }
+
+void end_process(int status)
 {
-    report_failure(site, channel, reason, {}, {});
+    reporting = false;
+    system_calls::calls.end_process(status);
+    std::abort();  // an ending that returned
 }
 
-void report_failure(call_site site, int channel, std::string_view before, std::string_view name,
-                    std::string_view after)
+void report_failure(call_site site, int channel, failure_reason reason, std::initializer_list<std::string_view> slots)
 {
     if (reporting)
         end_after_report(4);
@@ -87,7 +85,8 @@ void report_failure(call_site site, int channel, std::string_view before, std::s
     if (channel > 0) {
         pieces[count++] = " (unit = ";
         pieces[count++] = decimal(channel, unit_text);
-        if (channel_label label = label_of(channel); label.exists) {
+        if (const channel_label label = channels.label_of != nullptr ? channels.label_of(channel) : channel_label{};
+            label.exists) {
             pieces[count++] = ", file = '";
             pieces[count++] = label.file_name;
             pieces[count++] = "')";
@@ -100,8 +99,18 @@ void report_failure(call_site site, int channel, std::string_view before, std::s
     if (!write_to_stderr(pieces, count))
         end_after_report(4);
 
-    std::string_view reason_line[] = {failure_prefix, before, name, after, "\n"};
-    if (!write_to_stderr(reason_line, 5))
+    const reason_text& text = text_of(reason);
+    std::string_view reason_line[2 * max_reason_pieces + 1];
+    int pieces_in_line = 0;
+    reason_line[pieces_in_line++] = failure_prefix;
+    const std::string_view* slot = slots.begin();
+    for (int piece = 0; piece < text.piece_count; ++piece) {
+        if (piece > 0 && slot != slots.end())
+            reason_line[pieces_in_line++] = *slot++;
+        reason_line[pieces_in_line++] = text.pieces[static_cast<std::size_t>(piece)];
+    }
+    reason_line[pieces_in_line++] = "\n";
+    if (!write_to_stderr(reason_line, pieces_in_line))
         end_after_report(4);
     end_after_report(2);
 }
@@ -115,12 +124,6 @@ void report_system_failure(platform::error_code error, std::string_view message)
     if (!write_to_stderr(pieces, 5))
         end_after_report(4);
     end_after_report(1);
-}
-
-void end_normally(call_site site)
-{
-    write_out_channels(site);
-    end_process(0);
 }
 
 }  // namespace estados

@@ -33,6 +33,9 @@ struct text_channel {
     platform::file_identity identity;
 };
 
+channel_label label_of(int number);
+void write_out_channels_quietly();
+
 /// The process's channels. Creating it is the process start of the text layer:
 /// standard output is attached, and a file-size limit or a closed pipe is made
 /// to show as a refused write instead of a signal that kills the process.
@@ -41,6 +44,7 @@ public:
     channel_registry()
     {
         platform::start_process();
+        set_channel_endings({label_of, write_out_channels_quietly});
         text_channel& out = slots_[0];
         out.number = stdout_channel;
         out.in_use = out.attached = out.is_stdout = true;
@@ -78,6 +82,10 @@ channel_registry& registry()
     return channels;
 }
 
+// The text layer starts with the process, before main: standard output is
+// attached, and a report can show it, from the first instruction on.
+[[maybe_unused]] const bool started_with_process = (registry(), true);
+
 const char* os_error_text(platform::error_code error) { return platform::error_text(error); }
 
 bool interrupted(platform::error_code error) { return platform::class_of(error) == platform::error_class::interrupted; }
@@ -103,7 +111,7 @@ text_channel& attached_channel(int number, call_site site)
 {
     text_channel* channel = registry().find(number);
     if (channel == nullptr || !channel->attached)
-        report_failure(site, number, "Channel is not attached to a file");
+        report_failure(site, number, failure_reason::channel_not_attached);
     return *channel;
 }
 
@@ -116,7 +124,7 @@ void write_out(text_channel& channel, call_site site)
     platform::error_code error = write_all(channel.file, channel.holding, channel.held_bytes);
     channel.held_bytes = 0;
     if (error != 0)
-        report_failure(site, channel.number, os_error_text(error));
+        report_failure(site, channel.number, failure_reason::system_error, {os_error_text(error)});
 }
 
 void hand_on_line(text_channel& channel, call_site site)
@@ -124,7 +132,7 @@ void hand_on_line(text_channel& channel, call_site site)
     const std::string& line = channel.line;
     if (!channel.held) {
         if (platform::error_code error = write_all(channel.file, line.data(), line.size()); error != 0)
-            report_failure(site, channel.number, os_error_text(error));
+            report_failure(site, channel.number, failure_reason::system_error, {os_error_text(error)});
         return;
     }
     if (channel.holding == nullptr) {
@@ -136,7 +144,7 @@ void hand_on_line(text_channel& channel, call_site site)
         write_out(channel, site);
     if (line.size() >= holding_capacity) {
         if (platform::error_code error = write_all(channel.file, line.data(), line.size()); error != 0)
-            report_failure(site, channel.number, os_error_text(error));
+            report_failure(site, channel.number, failure_reason::system_error, {os_error_text(error)});
         return;
     }
     std::memcpy(channel.holding + channel.held_bytes, line.data(), line.size());
@@ -148,14 +156,14 @@ text_channel& start_line(int number, std::size_t size, call_site site)
 {
     text_channel& channel = attached_channel(number, site);
     if (channel.access == channel_access::read_only)
-        report_failure(site, number, "Cannot write to file opened for READ");
+        report_failure(site, number, failure_reason::write_on_read_only);
     if (!channel.is_stdout && size > max_file_line_bytes)
-        report_failure(site, number, "End of record");
+        report_failure(site, number, failure_reason::end_of_record);
     channel.line.clear();
     try {
         channel.line.reserve(size);
     } catch (const std::bad_alloc&) {
-        report_failure(site, number, os_error_text(platform::out_of_memory));
+        report_failure(site, number, failure_reason::system_error, {os_error_text(platform::out_of_memory)});
     }
     return channel;
 }
@@ -165,11 +173,11 @@ text_channel& start_line(int number, std::size_t size, call_site site)
 {
     using platform::error_class;
     switch (platform::class_of(error)) {
-    case error_class::missing: report_failure(site, number, "File '", name, "' does not exist");
-    case error_class::exists: report_failure(site, number, "File '", name, "' already exists");
-    case error_class::permission: report_failure(site, number, "Permission denied trying to open file '", name, "'");
-    case error_class::is_directory: report_failure(site, number, "'", name, "' is a directory");
-    default: report_failure(site, number, os_error_text(error));
+    case error_class::missing: report_failure(site, number, failure_reason::file_missing, {name});
+    case error_class::exists: report_failure(site, number, failure_reason::file_exists, {name});
+    case error_class::permission: report_failure(site, number, failure_reason::permission_denied, {name});
+    case error_class::is_directory: report_failure(site, number, failure_reason::is_a_directory, {name});
+    default: report_failure(site, number, failure_reason::system_error, {os_error_text(error)});
     }
 }
 
@@ -200,7 +208,7 @@ void open_channel(int number, std::string_view file_name, opening_mode mode, cal
     if (exists && existing.identity.known) {
         for (const text_channel& other : registry().all())
             if (other.attached && !other.is_stdout && other.identity == existing.identity)
-                report_failure(site, number, "File already opened in another unit");
+                report_failure(site, number, failure_reason::already_opened);
     }
     // A pipe, socket or device is opened for reading at once: holding a
     // writing end of a pipe would keep its end from ever being seen. Its
@@ -287,7 +295,7 @@ void close_channel(int number, call_site site)
     if (channel == nullptr || !channel->attached)
         return;
     if (platform::error_code error = release(*channel); error != 0)
-        report_failure(site, number, os_error_text(error));
+        report_failure(site, number, failure_reason::system_error, {os_error_text(error)});
     detach(*channel);
 }
 
@@ -320,15 +328,17 @@ std::size_t read_channel(int number, char* into, std::size_t size, call_site sit
 {
     text_channel& channel = attached_channel(number, site);
     if (channel.access == channel_access::write_only)
-        report_failure(site, number, "Cannot read from file opened for WRITE");
+        report_failure(site, number, failure_reason::read_on_write_only);
     for (;;) {
         const platform::transfer got = system_calls::calls.read(channel.file, into, size);
         if (got.error == 0)
             return got.bytes;
         if (!interrupted(got.error))
-            report_failure(site, number, os_error_text(got.error));
+            report_failure(site, number, failure_reason::system_error, {os_error_text(got.error)});
     }
 }
+
+namespace {
 
 channel_label label_of(int number)
 {
@@ -345,14 +355,22 @@ void write_out_channels_quietly()
             release(channel);
 }
 
+}  // namespace
+
 void write_out_channels(call_site site)
 {
     for (text_channel& channel : registry().all()) {
         if (!channel.attached)
             continue;
         if (platform::error_code error = release(channel); error != 0)
-            report_failure(site, channel.number, os_error_text(error));
+            report_failure(site, channel.number, failure_reason::system_error, {os_error_text(error)});
     }
+}
+
+void end_normally(call_site site)
+{
+    write_out_channels(site);
+    end_process(0);
 }
 
 }  // namespace estados

@@ -42,20 +42,12 @@ void write_table_row(int channel, std::span<const double> centres, std::int64_t 
 /// write-only channel and on any error of the operating system.
 std::size_t read_channel(int channel, char* into, std::size_t size, call_site site);
 
-/// What a failure report shows of a channel: whether one of that number
-/// exists (attached or being opened) and its file name.
-struct channel_label {
-    bool exists;
-    std::string_view file_name;
-};
-channel_label label_of(int channel);
-
-/// Writes out the held text of every attached channel and closes its file, for
-/// an ending that has been reported already: refusals are passed over.
-void write_out_channels_quietly();
-
 /// Writes out and closes every attached channel, standard output included,
 /// reporting the first refusal.
 void write_out_channels(call_site site);
+
+/// Writes out and closes every channel and ends the process with status 0; a
+/// refusal to store that output is reported instead (status 2).
+[[noreturn]] void end_normally(call_site site);
 
 }  // namespace estados

@@ -1,0 +1,142 @@
+#include "byte_buffer.h"
+
+#include "byte_classes.h"
+#include "process_end.h"
+#include "system_calls.h"
+#include "text_channel.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace estados {
+
+byte_buffer::byte_buffer(std::size_t capacity)
+    : capacity_(capacity)
+    , top_up_below_(std::min(fast_path_margin, static_cast<std::ptrdiff_t>(capacity / 2)))
+{
+}
+
+byte_buffer::~byte_buffer() { std::free(buffer_); }
+
+void byte_buffer::start()
+{
+    if (buffer_ == nullptr) {
+        buffer_ = static_cast<char*>(system_calls::calls.allocate(capacity_ + padding));
+        if (buffer_ == nullptr)
+            report_system_failure(platform::out_of_memory, "Memory allocation failed");
+        // The digit scanner may look at bytes past the data: never uninitialised ones.
+        std::memset(buffer_, '\n', capacity_ + padding);
+    }
+    buffer_offset_ = 0;
+    next_ = end_ = buffer_;
+    *buffer_ = '\n';
+    file_done_ = false;
+    end_seen_ = false;
+}
+
+void byte_buffer::release()
+{
+    std::free(buffer_);
+    buffer_ = nullptr;
+}
+
+/// A buffer full of unread bytes is left as it is (only a value's text can
+/// fill it, and `take_token` takes such a value piece by piece).
+bool byte_buffer::fill()
+{
+    if (file_done_)
+        return false;
+    const auto kept = static_cast<std::size_t>(end_ - next_);
+    if (kept == capacity_)
+        return true;
+    buffer_offset_ += static_cast<std::uint64_t>(next_ - buffer_);
+    std::memmove(buffer_, next_, kept);
+    next_ = buffer_;
+    end_ = buffer_ + kept;
+    const std::size_t got = read_channel(snapshot_channel, buffer_ + kept, capacity_ - kept, site_);
+    end_ += got;
+    buffer_[kept + got] = '\n';
+    if (got == 0)
+        file_done_ = true;
+    return got > 0;
+}
+
+int byte_buffer::look()
+{
+    if (next_ == end_ && !fill())
+        return end_seen_ ? end_of_file : line_end;
+    const char c = *next_;
+    if (c == '\n')
+        return line_end;
+    if (c == '\r') {
+        if (next_ + 1 == end_)
+            fill();
+        return next_ + 1 < end_ && next_[1] == '\n' ? line_end : ' ';
+    }
+    return static_cast<unsigned char>(c);
+}
+
+void byte_buffer::advance()
+{
+    if (next_ == end_) {
+        end_seen_ = true;  // the end of the file, taken as a line end
+        return;
+    }
+    next_ += (*next_ == '\r' && next_ + 1 < end_ && next_[1] == '\n') ? 2 : 1;
+}
+
+void byte_buffer::skip_blanks()
+{
+    while (look() == ' ' || look() == '\t')
+        advance();
+}
+
+bool byte_buffer::skip_rest_of_line()
+{
+    for (;;) {
+        if (const void* newline = std::memchr(next_, '\n', static_cast<std::size_t>(end_ - next_))) {
+            next_ = static_cast<const char*>(newline) + 1;
+            return true;
+        }
+        next_ = end_;
+        if (!fill()) {
+            end_seen_ = true;
+            return false;
+        }
+    }
+}
+
+std::string_view byte_buffer::take_token(item_type type)
+{
+    auto scanned = static_cast<std::size_t>(token_end(next_) - next_);
+    while (next_ + scanned == end_) {
+        if (scanned == capacity_)
+            return take_long_token(type);
+        if (!fill())
+            break;  // the text ends with the file
+        scanned = static_cast<std::size_t>(token_end(next_ + scanned) - next_);
+    }
+    const std::string_view text{next_, scanned};
+    next_ += scanned;
+    return text;
+}
+
+/// A value whose text fills the whole buffer: it may be of any length (a run
+/// of digits where a disk block was lost, say). It is taken piece by piece,
+/// so that memory stays the same whatever its length, and read as the short
+/// text that stands for it.
+[[gnu::noinline]] std::string_view byte_buffer::take_long_token(item_type type)
+{
+    long_value_.start(type == item_type::integer);
+    for (;;) {
+        const char* stop = token_end(next_);
+        long_value_.take(std::string_view(next_, static_cast<std::size_t>(stop - next_)));
+        next_ = stop;
+        if (stop != end_ || !fill())
+            break;
+    }
+    return long_value_.finish();
+}
+
+}  // namespace estados

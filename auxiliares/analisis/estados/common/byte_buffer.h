@@ -1,0 +1,93 @@
+#pragma once
+
+// The snapshot's bytes as the reading rules see them: one buffer, read into
+// in large pieces through the snapshot channel, with a '\n' sentinel after
+// the last byte read and readable padding after that.
+
+#include "call_site.h"
+#include "long_value.h"
+#include "snapshot_records.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace estados {
+
+class byte_buffer {
+public:
+    /// What `look` gives for a line end (LF, CR LF, or the end of the file the
+    /// first time it is met) and for the end of the file.
+    static constexpr int line_end = -2;
+    static constexpr int end_of_file = -1;
+
+    /// Readable bytes from the sentinel on: the digit scanners read 8- and
+    /// 16-byte words, which may reach 15 bytes past it (the rest is a margin).
+    static constexpr std::size_t padding = 32;
+
+    /// The fast paths want a whole line in the buffer. Below this many unread
+    /// bytes the buffer is topped up first: far more than any plain record's
+    /// line (a few hundred bytes), and a small part of a read.
+    static constexpr std::ptrdiff_t fast_path_margin = 4096;
+
+    explicit byte_buffer(std::size_t capacity);
+    ~byte_buffer();
+    byte_buffer(const byte_buffer&) = delete;
+    byte_buffer& operator=(const byte_buffer&) = delete;
+
+    /// Takes the storage (once) and starts at the first byte of the file.
+    void start();
+    void release();
+
+    /// The request that is being served: a failure to read is reported at it.
+    void serve(call_site site) { site_ = site; }
+    call_site site() const { return site_; }
+
+    const char* next() const { return next_; }
+    const char* end() const { return end_; }
+    /// Consumes up to `p`, which lies between `next()` and `end()`.
+    void move_to(const char* p) { next_ = p; }
+    bool file_done() const { return file_done_; }
+    std::size_t capacity() const { return capacity_; }
+
+    /// Where the next unread byte lies, in bytes from the start of the file.
+    std::uint64_t offset() const { return buffer_offset_ + static_cast<std::uint64_t>(next_ - buffer_); }
+
+    /// Keeps the unread bytes, moved to the front, and reads more after them.
+    /// False when no byte was added: the file has ended.
+    bool fill();
+    /// Fills when fewer than the fast paths' margin of bytes are left unread.
+    void top_up()
+    {
+        if (end_ - next_ < top_up_below_ && !file_done_)
+            fill();
+    }
+
+    /// The next character without consuming it: a byte, `line_end` or
+    /// `end_of_file`. A CR that does not start CR LF reads as a blank.
+    int look();
+    /// Consumes what `look` returned.
+    void advance();
+    void skip_blanks();
+    /// Passes over the rest of the line and its line end. False when the file ends first.
+    bool skip_rest_of_line();
+    /// The text of one value for an item of `type`, from the next byte up to the
+    /// next separator or the end of the file. Valid until the buffer is next filled.
+    std::string_view take_token(item_type type);
+
+private:
+    std::string_view take_long_token(item_type type);
+
+    char* buffer_ = nullptr;
+    std::size_t capacity_;
+    std::ptrdiff_t top_up_below_;
+    std::uint64_t buffer_offset_ = 0;  // where in the file the buffer's first byte lies
+    const char* next_ = nullptr;       // first unread byte
+    const char* end_ = nullptr;        // end of the bytes read; a '\n' sentinel stands there
+    bool file_done_ = false;           // the file has no more bytes to give
+    bool end_seen_ = false;            // the end of the file was taken once as a line end
+    call_site site_{};
+    long_value_text long_value_;  // a value longer than the buffer, as a short text
+};
+
+}  // namespace estados

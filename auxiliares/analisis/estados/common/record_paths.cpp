@@ -1,0 +1,253 @@
+#include "record_paths.h"
+
+#include "build_features.h"
+#include "byte_classes.h"
+#include "plain_columns.h"
+#include "plain_line.h"
+#include "plain_record.h"
+#include "process_end.h"
+#include "record_grammar.h"
+
+#include <new>
+
+namespace estados {
+namespace {
+
+using plain_columns_detail::column_layout;
+
+#if defined(ESTADOS_VECTOR_PATHS)
+constexpr bool vector_windows = true;  // the short-line path classifies its window 32 bytes at a time
+#else
+constexpr bool vector_windows = false;
+#endif
+
+// When lines keep changing their columns, learning them costs more than it
+// gives: after the first `lines_learned_at_once` lines learned, the columns
+// are given up once fewer than `lines_taken_per_line_learned` lines have been
+// taken by them for each line learned; lines are then read value by value for
+// `lines_not_learned` lines before the columns are tried again. The numbers
+// are bounds, not fits: a file whose columns hold pays the learning once; one
+// whose columns change with every line pays it at most once in every
+// `lines_taken_per_line_learned` lines while it is tried, and once in
+// `lines_not_learned` lines after that.
+constexpr std::uint64_t lines_learned_at_once = 16;
+constexpr std::uint64_t lines_taken_per_line_learned = 8;
+constexpr std::uint64_t lines_not_learned = 4096;
+
+/// Learns the columns of the long line at `line`, whose line end is at
+/// `line_end`; false when it has none that the path of fixed columns takes,
+/// or when lines keep changing their columns.
+[[gnu::noinline]] bool learn_columns_of(reading_state& state, const char* line, const char* line_end)
+{
+    if (state.columns == nullptr)
+        return false;
+    if (state.lines_learned > lines_learned_at_once &&
+        state.lines_learned * lines_taken_per_line_learned > state.lines_in_columns) {
+        if (++state.lines_not_learned < lines_not_learned)
+            return false;
+        state.lines_not_learned = 0;
+        state.lines_learned = 0;
+        state.lines_in_columns = 0;
+    }
+    ++state.lines_learned;
+    return learn_columns(line, line_end, *state.columns);
+}
+
+[[gnu::noinline]] void read_body_by_rules(reading_state& state, call_site site)
+{
+    state.bytes.serve(site);
+    if (read_record_by_rules(state.bytes, state.body_items, 7) == record_end::end_of_file)
+        report_end_of_file(state.bytes);
+}
+
+void read_body_any(reading_state& state, call_site site)
+{
+    state.bytes.serve(site);
+    if (!read_plain_record(state.bytes, state.body_items, 7))
+        read_body_by_rules(state, site);
+}
+
+template <unsigned converted>
+void read_body_line_baseline(reading_state& state, call_site site);
+template <unsigned converted>
+void read_body_line_vector(reading_state& state, call_site site);
+template <unsigned converted>
+void read_body_plain_baseline(reading_state& state, call_site site);
+template <unsigned converted>
+void read_body_plain_vector(reading_state& state, call_site site);
+template <unsigned converted>
+void read_body_columns_vector(reading_state& state, call_site site);
+
+/// The short line's path first, then the value-by-value plain path, then the
+/// full rules: each called only when the one before does not take the record.
+template <unsigned converted, bool vector>
+[[gnu::always_inline]] inline void read_body_line_as(reading_state& state, call_site site)
+{
+    byte_buffer& bytes = state.bytes;
+    bytes.serve(site);
+    bytes.top_up();
+    if (const char* stop = scan_body_line<converted, vector>(bytes.next(), bytes.end(), state.body)) {
+        bytes.move_to(stop);
+        return;
+    }
+    if constexpr (vector)
+        read_body_plain_vector<converted>(state, site);
+    else
+        read_body_plain_baseline<converted>(state, site);
+}
+
+template <unsigned converted, bool vector>
+[[gnu::always_inline]] inline void read_body_plain_as(reading_state& state, call_site site)
+{
+    byte_buffer& bytes = state.bytes;
+    bytes.serve(site);
+    bytes.top_up();
+    const char* const next = bytes.next();
+    // This path stores value by value: into a copy, kept only if the whole record is read.
+    body_record read = state.body;
+    if (const char* stop = scan_plain_body<converted>(next, bytes.end(), read)) {
+        // The records of a file share a layout: after a short line that the
+        // short line's path takes, the next record starts on that path; after
+        // a long one, on the path of fixed columns where the line's columns
+        // could be learned; else on this path again.
+        const bool long_line = stop - next > plain_line_detail::window_bytes;
+        const bool short_line = !long_line && suits_short_line_path(next, stop - 1);
+        if constexpr (vector) {
+            if (short_line)
+                state.read_body = read_body_line_vector<converted>;
+            else if (long_line && learn_columns_of(state, next, stop - 1))
+                state.read_body = read_body_columns_vector<converted>;
+            else
+                state.read_body = read_body_plain_vector<converted>;
+        } else {
+            state.read_body = short_line ? read_body_line_baseline<converted> : read_body_plain_baseline<converted>;
+        }
+        state.body = read;
+        bytes.move_to(stop);
+        return;
+    }
+    read_body_by_rules(state, site);
+}
+
+// One source, built twice: once for any processor of the family, once with
+// the bit-manipulation and vector instructions most of them have, which this
+// code's masks and shifts use well. Everything the record takes is built into
+// each, so that the whole path gets the instructions. The short line's path
+// is kept apart from the others, so that it stays small enough to keep its
+// state in registers.
+template <unsigned converted>
+[[gnu::flatten]] void read_body_line_baseline(reading_state& state, call_site site)
+{
+    read_body_line_as<converted, false>(state, site);
+}
+
+template <unsigned converted>
+[[gnu::flatten]] ESTADOS_VECTOR_TARGET void read_body_line_vector(reading_state& state, call_site site)
+{
+    read_body_line_as<converted, vector_windows>(state, site);
+}
+
+template <unsigned converted>
+[[gnu::flatten, gnu::noinline]] void read_body_plain_baseline(reading_state& state, call_site site)
+{
+    read_body_plain_as<converted, false>(state, site);
+}
+
+template <unsigned converted>
+[[gnu::flatten, gnu::noinline]] ESTADOS_VECTOR_TARGET void read_body_plain_vector(reading_state& state, call_site site)
+{
+    read_body_plain_as<converted, vector_windows>(state, site);
+}
+
+template <unsigned converted>
+[[gnu::flatten]] ESTADOS_VECTOR_TARGET void read_body_columns_vector(reading_state& state, call_site site)
+{
+#if defined(ESTADOS_VECTOR_PATHS)
+    byte_buffer& bytes = state.bytes;
+    bytes.serve(site);
+    bytes.top_up();
+    if (const char* stop =
+            plain_columns_detail::scan_columns<converted>(bytes.next(), bytes.end(), *state.columns, state.body)) {
+        bytes.move_to(stop);
+        ++state.lines_in_columns;
+        return;
+    }
+#endif
+    read_body_plain_vector<converted>(state, site);
+}
+
+template <unsigned converted>
+body_reading plain_body_reading(const reading_state& state)
+{
+    return state.vector_paths ? read_body_line_vector<converted> : read_body_line_baseline<converted>;
+}
+
+/// The first path for body records. The plain paths are built for each set
+/// of reals that a set of axes can read, so that a value no axis reads is only
+/// checked; any other set starts value by value.
+body_reading first_body_reading(const reading_state& state, unsigned converted_reals)
+{
+    if (!state.fast_first)
+        return read_body_by_rules;
+    switch (converted_reals & ~unsigned{convert_block_value}) {
+    case convert_a | convert_e | convert_i: return plain_body_reading<convert_a | convert_e | convert_i>(state);
+    case convert_a | convert_i: return plain_body_reading<convert_a | convert_i>(state);
+    case convert_a | convert_e: return plain_body_reading<convert_a | convert_e>(state);
+    case convert_a: return plain_body_reading<convert_a>(state);
+    case convert_i: return plain_body_reading<convert_i>(state);
+    case convert_e | convert_i: return plain_body_reading<convert_e | convert_i>(state);
+    case convert_e: return plain_body_reading<convert_e>(state);
+    default: return read_body_any;
+    }
+}
+
+}  // namespace
+
+reading_state::reading_state(bool fast_first_paths, bool vector_instructions, std::size_t buffer_bytes)
+    : bytes(buffer_bytes)
+    , header_items{{item_type::real, false, &header.block_value}, {item_type::integer, true, &header.body_count}}
+    , body_items{{item_type::integer, true, &body.body_identifier},
+                 {item_type::real, true, &body.a},
+                 {item_type::real, true, &body.e},
+                 {item_type::real, true, &body.i},
+                 {item_type::real, true, &body.x4},
+                 {item_type::real, true, &body.x5},
+                 {item_type::real, true, &body.x6}}
+    , read_body(read_body_by_rules)
+    , fast_first(fast_first_paths)
+    , vector_paths(vector_instructions)
+{
+}
+
+reading_state::~reading_state() = default;
+
+void start_record_paths(reading_state& state, unsigned converted_reals)
+{
+    state.header = {};
+    state.body = {};
+    state.header_items[0].converted = (converted_reals & convert_block_value) != 0;
+    const unsigned body_bits[] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
+    for (int k = 0; k < 6; ++k)
+        state.body_items[k + 1].converted = (converted_reals & body_bits[k]) != 0;
+    state.read_body = first_body_reading(state, converted_reals);
+
+    if (state.vector_paths && state.columns == nullptr) {
+        state.columns.reset(new (std::nothrow) column_layout);
+        if (state.columns == nullptr)
+            report_system_failure(platform::out_of_memory, "Memory allocation failed");
+    }
+    if (state.columns != nullptr)
+        *state.columns = column_layout{};
+    state.lines_learned = 0;
+    state.lines_in_columns = 0;
+    state.lines_not_learned = 0;
+}
+
+bool read_header_record(reading_state& state)
+{
+    if (state.fast_first && read_plain_record(state.bytes, state.header_items, 2))
+        return true;
+    return read_record_by_rules(state.bytes, state.header_items, 2) == record_end::complete;
+}
+
+}  // namespace estados
