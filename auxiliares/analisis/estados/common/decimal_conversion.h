@@ -4,7 +4,10 @@
 // conversions that both number scanners (the full rules in number_scanner.cpp
 // and the fast path in plain_number.h) build on.
 
+#include <array>
 #include <bit>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -97,9 +100,129 @@ inline const char* take_digit_run(const char* p, std::uint64_t& digits)
     }
 }
 
+// The conversion of digits * 10^power for |power| up to 27: the common case
+// (a negative power, no tie to settle) inline, for the fast path's loops;
+// the rest in decimal_conversion.cpp.
+
+/// 5^0 to 5^27, every one below 2^63.
+inline constexpr auto powers_of_five = [] {
+    std::array<std::uint64_t, 28> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& entry : powers) {
+        entry = power;
+        power *= 5;
+    }
+    return powers;
+}();
+
+__extension__ typedef unsigned __int128 wide_integer;  // GCC and Clang on every 64-bit target
+
+inline int bit_length(wide_integer value)
+{
+    const auto high = static_cast<std::uint64_t>(value >> 64);
+    return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<std::uint64_t>(value));
+}
+
+/// kept * 2^scale for kept from 2^52 to 2^53, built from its bits where the
+/// result is a normal double (the scaling library call costs as much as the
+/// whole conversion).
+inline double scaled(std::uint64_t kept, int scale)
+{
+    if (kept == std::uint64_t{1} << 53) {
+        kept >>= 1;
+        ++scale;
+    }
+    const int biased = scale + 52 + 1023;
+    if (kept < (std::uint64_t{1} << 52) || biased <= 0 || biased >= 2047)
+        return std::ldexp(static_cast<double>(kept), scale);
+    return std::bit_cast<double>((static_cast<std::uint64_t>(biased) << 52) | (kept & ((std::uint64_t{1} << 52) - 1)));
+}
+
+/// 2^(128 + L) / 5^q rounded up, with L such that the value lies between 2^127
+/// and 2^128 (L is 5^q's bit length less one), for q from 0 to 27.
+struct reciprocal_of_five_power {
+    wide_integer value;
+    int shift;  // 128 + L
+};
+
+inline constexpr auto reciprocals_of_five_powers = [] {
+    std::array<reciprocal_of_five_power, 28> table{};
+    for (std::size_t q = 0; q < table.size(); ++q) {
+        const std::uint64_t divisor = powers_of_five[q];
+        const int length = 64 - std::countl_zero(divisor) - 1;
+        // Long division of 2^(128 + L) by the divisor, a bit at a time.
+        wide_integer quotient = 0;
+        std::uint64_t remainder = 0;
+        for (int bit = 128 + length; bit >= 0; --bit) {
+            remainder = remainder * 2 + (bit == 128 + length ? 1 : 0);
+            quotient = quotient * 2 + (remainder >= divisor ? 1 : 0);
+            if (remainder >= divisor)
+                remainder -= divisor;
+        }
+        table[q] = {quotient + (remainder != 0 ? 1 : 0), 128 + length};
+    }
+    return table;
+}();
+
+/// digits * 10^power for a power from 0 to 27, or a negative power where the
+/// reciprocal's product leaves the rounding undecided: exact integer division.
+double convert_exactly_in_integers(std::uint64_t digits, int power);
+
 /// digits * 10^power correctly rounded, by integer arithmetic, for |power|
 /// up to 27 and digits that are not 0; false outside that.
-bool convert_wide(std::uint64_t digits, int power, double& magnitude);
+inline bool convert_wide(std::uint64_t digits, int power, double& magnitude)
+{
+    if (power < -27 || power > 27 || digits == 0)
+        return false;
+    if (power >= 0) {
+        magnitude = convert_exactly_in_integers(digits, power);
+        return true;
+    }
+    // For a negative power the digits, moved up to the top of 64 bits, are
+    // multiplied by the reciprocal R of 5^-power, rounded up: the 192-bit
+    // product P exceeds the exact D * 2^shift / 5^-power by less than 2^64.
+    // P's top 128 bits H decide the rounding to 53 bits unless the bits below
+    // the 53 kept are exactly a half in H: only there can the 2^64 matter, and
+    // the exact division decides.
+    //
+    // H is first taken from R's top word alone. R's low word adds less than
+    // 2^64 to it, so its top word is the one used here or one more; one more
+    // changes the double only where the bits below the 53 kept are one short
+    // of a half (or a half already): those few take both words.
+    // (digits and top are not 0, so their leading zeros are counted without a test.)
+    const int zeros = __builtin_clzll(digits);
+    const std::uint64_t moved = digits << zeros;
+    const reciprocal_of_five_power& reciprocal = reciprocals_of_five_powers[static_cast<std::size_t>(-power)];
+    const auto reciprocal_high = static_cast<std::uint64_t>(reciprocal.value >> 64);
+    // H lies from 2^126 to 2^128: its top word holds the 53 bits kept and the
+    // 10 or 11 below them.
+    auto top = static_cast<std::uint64_t>((static_cast<wide_integer>(moved) * reciprocal_high) >> 64);
+    int below = 11 - __builtin_clzll(top);
+    std::uint64_t rest = top & ((std::uint64_t{1} << below) - 1);
+    std::uint64_t half = std::uint64_t{1} << (below - 1);
+    if (rest - (half - 1) <= 1) [[unlikely]] {  // one short of a half, or a half
+        const auto reciprocal_low = static_cast<std::uint64_t>(reciprocal.value);
+        const wide_integer high = static_cast<wide_integer>(moved) * reciprocal_high +
+                                  ((static_cast<wide_integer>(moved) * reciprocal_low) >> 64);
+        top = static_cast<std::uint64_t>(high >> 64);
+        below = 11 - __builtin_clzll(top);
+        rest = top & ((std::uint64_t{1} << below) - 1);
+        half = std::uint64_t{1} << (below - 1);
+        if (rest == half && static_cast<std::uint64_t>(high) == 0) {
+            magnitude = convert_exactly_in_integers(digits, power);
+            return true;
+        }
+    }
+    // kept * 2^scale, kept from 2^52 to 2^53 (2^53 after a carry), is a normal
+    // double for every digits below 2^64 and power from -27 to -1: its bits
+    // are the biased exponent over kept less its leading bit, and a kept of
+    // 2^53 carries into the exponent as it should.
+    const std::uint64_t kept = (top >> below) + (rest >= half ? 1 : 0);
+    const int scale = below + 128 - reciprocal.shift - zeros + power;
+    magnitude = std::bit_cast<double>((static_cast<std::uint64_t>(scale + 52 + 1023) << 52) +
+                                      (kept - (std::uint64_t{1} << 52)));
+    return true;
+}
 
 /// digits * 10^power correctly rounded, for digits of at most 19 decimal
 /// digits and |power| at most 27, or false when the fast ways cannot promise it.

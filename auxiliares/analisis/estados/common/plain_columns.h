@@ -244,7 +244,7 @@ ESTADOS_VECTOR_TARGET inline std::uint64_t digit_run_value(const char* p, int co
 /// 16 bytes are readable. Only the reals in `converted` are converted into
 /// `body`. The processor must have AVX2.
 template <unsigned converted>
-[[gnu::always_inline]] inline const char* scan_columns(const char* p, const char* end, const column_layout& layout,
+[[gnu::always_inline]] ESTADOS_VECTOR_TARGET inline const char* scan_columns(const char* p, const char* end, const column_layout& layout,
                                                        body_record& body)
 {
     if (end - p < column_reach)

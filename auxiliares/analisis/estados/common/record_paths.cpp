@@ -67,16 +67,17 @@ void read_body_any(reading_state& state, call_site site)
         read_body_by_rules(state, site);
 }
 
+// The paths refer to one another; each is declared with its attributes.
 template <unsigned converted>
-void read_body_line_baseline(reading_state& state, call_site site);
+[[gnu::flatten]] void read_body_line_baseline(reading_state& state, call_site site);
 template <unsigned converted>
-void read_body_line_vector(reading_state& state, call_site site);
+[[gnu::flatten]] ESTADOS_VECTOR_TARGET void read_body_line_vector(reading_state& state, call_site site);
 template <unsigned converted>
-void read_body_plain_baseline(reading_state& state, call_site site);
+[[gnu::flatten, gnu::noinline]] void read_body_plain_baseline(reading_state& state, call_site site);
 template <unsigned converted>
-void read_body_plain_vector(reading_state& state, call_site site);
+[[gnu::flatten, gnu::noinline]] ESTADOS_VECTOR_TARGET void read_body_plain_vector(reading_state& state, call_site site);
 template <unsigned converted>
-void read_body_columns_vector(reading_state& state, call_site site);
+[[gnu::flatten]] ESTADOS_VECTOR_TARGET void read_body_columns_vector(reading_state& state, call_site site);
 
 /// The short line's path first, then the value-by-value plain path, then the
 /// full rules: each called only when the one before does not take the record.
