@@ -2,7 +2,7 @@
 // arithmetic of one counted state. The snapshot text is built in memory and
 // read from a file in a memory-backed folder, so the disk plays no part.
 
-#include "cell_axis.h"
+#include "count_grid.h"
 #include "snapshot_reader.h"
 
 #include <benchmark/benchmark.h>
@@ -95,7 +95,9 @@ void read_whole_snapshot(benchmark::State& state, style kind)
 void BM_read_long_reals(benchmark::State& state) { read_whole_snapshot(state, style::long_reals); }
 void BM_read_short_reals(benchmark::State& state) { read_whole_snapshot(state, style::short_reals); }
 
-void index_states(benchmark::State& state, std::vector<const cell_axis*> axes)
+/// The tools' index route: the counters of a grid's axes, inline.
+template <typename... axes>
+void index_states(benchmark::State& state)
 {
     std::mt19937_64 random(99);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -105,21 +107,20 @@ void index_states(benchmark::State& state, std::vector<const cell_axis*> axes)
         values[k + 1] = unit(random);
         values[k + 2] = 180 * unit(random);
     }
-    long long sum = 0;
+    std::size_t sum = 0;
     for (auto _ : state) {
         for (std::size_t k = 0; k < values.size(); k += 3)
-            for (const cell_axis* axis : axes)
-                sum += axis->index_of(values[k], values[k + 1], values[k + 2]);
+            sum += axis_grid<axes...>::counter_of(values[k], values[k + 1], values[k + 2]);
     }
     benchmark::DoNotOptimize(sum);
     state.counters["states/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 4096,
                                                     benchmark::Counter::kIsRate);
 }
 
-void BM_index_perinc(benchmark::State& state) { index_states(state, {&perihelion_axis, &inclination_axis}); }
+void BM_index_perinc(benchmark::State& state) { index_states<perihelion_axis, inclination_axis>(state); }
 void BM_index_recperinc(benchmark::State& state)
 {
-    index_states(state, {&reciprocal_axis, &perihelion_axis, &inclination_axis});
+    index_states<reciprocal_axis, perihelion_axis, inclination_axis>(state);
 }
 
 BENCHMARK(BM_read_long_reals)->Unit(benchmark::kMillisecond);

@@ -22,17 +22,18 @@ struct index_case {
     int cell;
 };
 
-void expect_cells(const cell_axis& axis, std::initializer_list<index_case> cases)
+template <typename axis>
+void expect_cells(std::initializer_list<index_case> cases)
 {
     for (const index_case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(axis.index_of(c.a, c.e, c.i), c.cell);
+        EXPECT_EQ(axis::index_of(c.a, c.e, c.i), c.cell);
     }
 }
 
 TEST(PerihelionAxis, IndexesInTheExtendedFormat)
 {
-    expect_cells(perihelion_axis, {
+    expect_cells<perihelion_axis>({
         {"q = 1 from a = 2, e = 0.5", 2, 0.5, 0, 10},
         {"q = 1 from a = -2, e = 1.5", -2, 1.5, 0, 10},
         {"a = 0.7 lands below its edge", 0.7, 0, 0, 6},
@@ -56,7 +57,7 @@ TEST(PerihelionAxis, IndexesInTheExtendedFormat)
 
 TEST(InclinationAxis, CountsWholeTenDegreeSteps)
 {
-    expect_cells(inclination_axis, {
+    expect_cells<inclination_axis>({
         {"0", 0, 0, 0, 0},
         {"9.99", 0, 0, 9.99, 0},
         {"10", 0, 0, 10, 1},
@@ -76,7 +77,7 @@ TEST(InclinationAxis, CountsWholeTenDegreeSteps)
 
 TEST(ReciprocalAxis, IndexesOneOverAInTheExtendedFormat)
 {
-    expect_cells(reciprocal_axis, {
+    expect_cells<reciprocal_axis>({
         {"a = 5 on the edge of cell 20", 5, 0, 0, 20},
         {"a = 4 is clamped", 4, 0, 0, 20},
         {"a = 0.5 is clamped", 0.5, 0, 0, 20},
@@ -207,23 +208,23 @@ TEST(CellAxes, IndexLikeTheExtendedArithmeticAtEveryEdge)
         orbits.emplace_back(huge, 0.5);
     }
     for (auto [a, e] : orbits)
-        ASSERT_EQ(perihelion_axis.index_of(a, e, 0), reference_perihelion_cell(a, e)) << "a = " << a << ", e = " << e;
+        ASSERT_EQ(perihelion_axis::index_of(a, e, 0), reference_perihelion_cell(a, e)) << "a = " << a << ", e = " << e;
     for (double i : inclinations)
-        ASSERT_EQ(inclination_axis.index_of(0, 0, i), reference_inclination_cell(i)) << "i = " << i;
+        ASSERT_EQ(inclination_axis::index_of(0, 0, i), reference_inclination_cell(i)) << "i = " << i;
     for (double a : semi_major_axes)
-        ASSERT_EQ(reciprocal_axis.index_of(a, 0, 0), reference_reciprocal_cell(a)) << "a = " << a;
+        ASSERT_EQ(reciprocal_axis::index_of(a, 0, 0), reference_reciprocal_cell(a)) << "a = " << a;
 }
 
 TEST(CellAxes, PrintTheirCentres)
 {
-    EXPECT_EQ(perihelion_axis.cell_count, 61);
-    EXPECT_EQ(inclination_axis.cell_count, 18);
-    EXPECT_EQ(reciprocal_axis.cell_count, 21);
-    EXPECT_DOUBLE_EQ(perihelion_axis.centre_of(60), 6.05);
-    EXPECT_DOUBLE_EQ(inclination_axis.centre_of(17), 175.0);
-    EXPECT_DOUBLE_EQ(reciprocal_axis.centre_of(20), 0.205);
-    EXPECT_EQ(perihelion_axis.centre_of(1), 1 / 10.0 + 0.05);
-    EXPECT_EQ(reciprocal_axis.centre_of(10), 10 / 100.0 + 0.005);
+    EXPECT_EQ(perihelion_axis::cell_count, 61);
+    EXPECT_EQ(inclination_axis::cell_count, 18);
+    EXPECT_EQ(reciprocal_axis::cell_count, 21);
+    EXPECT_DOUBLE_EQ(perihelion_axis::centre_of(60), 6.05);
+    EXPECT_DOUBLE_EQ(inclination_axis::centre_of(17), 175.0);
+    EXPECT_DOUBLE_EQ(reciprocal_axis::centre_of(20), 0.205);
+    EXPECT_EQ(perihelion_axis::centre_of(1), 1 / 10.0 + 0.05);
+    EXPECT_EQ(reciprocal_axis::centre_of(10), 10 / 100.0 + 0.005);
 }
 
 TEST(BodyFilter, CountsIdentifiersAboveNine)

@@ -1,4 +1,3 @@
-#include "cell_index.h"
 #include "count_grid.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace estados {
@@ -36,41 +36,60 @@ std::vector<state> sample_states()
     return states;
 }
 
+/// The counter written out axis by axis, as a row number less one.
 template <typename... axes>
-void expect_counters_as_the_axes(std::initializer_list<const cell_axis*> axis_set)
+std::size_t counter_by_hand(const state& s)
 {
-    const std::vector<const cell_axis*> axis_list(axis_set);
-    const count_grid ndat(axis_list);
+    std::size_t counter = 0;
+    bool inside = true;
+    for (const auto& [index, cells] : {std::pair{axes::index_of(s.a, s.e, s.i), axes::cell_count}...}) {
+        inside = inside && index != no_cell;
+        counter = counter * static_cast<std::size_t>(cells) + static_cast<std::size_t>(index);
+    }
+    return inside ? counter : axis_grid<axes...>::no_counter;
+}
+
+template <typename... axes>
+void expect_counters_axis_by_axis()
+{
     for (const state& s : sample_states()) {
-        ASSERT_EQ((counter_on<axes...>(s.a, s.e, s.i)), ndat.counter_of(s.a, s.e, s.i))
+        ASSERT_EQ(axis_grid<axes...>::counter_of(s.a, s.e, s.i), counter_by_hand<axes...>(s))
             << "a = " << s.a << ", e = " << s.e << ", i = " << s.i;
     }
 }
 
-TEST(CountGrid, BuiltInAxesFindTheCountersTheAxesGive)
+TEST(CountGrid, FindsTheCounterTheAxesGiveInTurn)
 {
-    using namespace cell_index;
-    expect_counters_as_the_axes<perihelion_arithmetic, inclination_arithmetic>({&perihelion_axis, &inclination_axis});
-    expect_counters_as_the_axes<reciprocal_arithmetic, inclination_arithmetic>({&reciprocal_axis, &inclination_axis});
-    expect_counters_as_the_axes<reciprocal_arithmetic, perihelion_arithmetic>({&reciprocal_axis, &perihelion_axis});
-    expect_counters_as_the_axes<reciprocal_arithmetic, perihelion_arithmetic, inclination_arithmetic>(
-        {&reciprocal_axis, &perihelion_axis, &inclination_axis});
+    expect_counters_axis_by_axis<perihelion_axis, inclination_axis>();
+    expect_counters_axis_by_axis<reciprocal_axis, inclination_axis>();
+    expect_counters_axis_by_axis<reciprocal_axis, perihelion_axis>();
+    expect_counters_axis_by_axis<reciprocal_axis, perihelion_axis, inclination_axis>();
+    expect_counters_axis_by_axis<inclination_axis>();
 }
 
-TEST(CountGrid, FindsTheCounterOfARowAndSkipsStatesWithNoCell)
+TEST(CountGrid, CountsTheStatesOfARowAndSkipsThoseWithNoCellOrFilteredOut)
 {
-    const std::array<const cell_axis*, 3> axes{&reciprocal_axis, &perihelion_axis, &inclination_axis};
-    count_grid ndat(axes);
+    using grid = axis_grid<reciprocal_axis, perihelion_axis, inclination_axis>;
+    static_assert(grid::cell_total == 23'058);
+    static_assert(grid::reals_used == (convert_a | convert_e | convert_i));
+    static_assert(std::size(grid::banner_lines) == 3 && grid::banner_lines[2] == "celdas de 10 grados en i");
     // a = 10, e = 0.5, i = 45: reciprocal cell 10, perihelion cell 50, inclination cell 4, row 11,885.
-    EXPECT_EQ(ndat.counter_of(10, 0.5, 45), std::size_t{11'884});
-    EXPECT_EQ(ndat.counter_of(-50, 0.5, 45), count_grid::no_counter);
-    EXPECT_EQ(ndat.counter_of(10, 0.5, 190), count_grid::no_counter);
-    ndat.add_to(11'884);
-    ndat.add_to(11'884);
-    ndat.add_to(count_grid::no_counter);
+    EXPECT_EQ(grid::counter_of(10, 0.5, 45), std::size_t{11'884});
+    EXPECT_EQ(grid::counter_of(-50, 0.5, 45), grid::no_counter);
+    EXPECT_EQ(grid::counter_of(10, 0.5, 190), grid::no_counter);
+    count_grid ndat(grid::cell_total);
+    const counted_state states[] = {
+        {10, 10, 0.5, 45}, {11, 10, 0.5, 45}, {9, 10, 0.5, 45}, {-12, 10, 0.5, 45}, {12, -50, 0.5, 45},
+    };
+    grid::count(states, ndat.counters());
     EXPECT_EQ(ndat.counter(11'884), 2);
     EXPECT_EQ(ndat.counter(0), 0);
     EXPECT_EQ(ndat.cell_total(), std::size_t{23'058});
+    double centres[3];
+    grid::centres_of(11'884, centres);
+    EXPECT_EQ(centres[0], 10 / 100.0 + 0.005);
+    EXPECT_EQ(centres[1], 50 / 10.0 + 0.05);
+    EXPECT_EQ(centres[2], 45.0);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // agrees with the extended format; the extended format itself (cell_axis.cpp)
 // decides next to a cell edge and for values outside the common ranges.
 
-#include "cell_axis.h"
+#include "build_features.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,13 @@
 #if defined(ESTADOS_SSE2)
 #include <xmmintrin.h>
 #endif
+
+namespace estados {
+
+/// The index of a state that has no cell on an axis: it is not counted.
+inline constexpr int no_cell = -1;
+
+}  // namespace estados
 
 namespace estados::cell_index {
 
@@ -111,21 +118,5 @@ inline int reciprocal(double a, double, double)
     const int guess = static_cast<int>(rough_hundred_over(a));
     return guess - (a > last[guess]) + (a <= last[guess + 1]);
 }
-
-/// The three axes' arithmetic as types, for building a set of axes into a loop.
-struct perihelion_arithmetic {
-    static constexpr int cells = perihelion_cells;
-    static int index_of(double a, double e, double i) { return perihelion(a, e, i); }
-};
-
-struct inclination_arithmetic {
-    static constexpr int cells = inclination_cells;
-    static int index_of(double a, double e, double i) { return inclination(a, e, i); }
-};
-
-struct reciprocal_arithmetic {
-    static constexpr int cells = reciprocal_cells;
-    static int index_of(double a, double e, double i) { return reciprocal(a, e, i); }
-};
 
 }  // namespace estados::cell_index

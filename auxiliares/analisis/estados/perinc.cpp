@@ -2,15 +2,9 @@
 
 #include "run_grid_tool.h"
 
-namespace {
-
-using namespace estados;
-
-constexpr std::string_view perinc_banner[] = {"celdas de 0.1 UA en q", "celdas de 10 grados en i"};
-constexpr const cell_axis* perinc_axes[] = {&perihelion_axis, &inclination_axis};
-
-constexpr tool_config perinc_config{perinc_banner, perinc_axes, "perinc.sal", "     q         i            N"};
-
-}  // namespace
-
-int main() { run_grid_tool(perinc_config); }
+int main()
+{
+    using namespace estados;
+    constexpr tool_config perinc_config = tool_config_for<perihelion_axis, inclination_axis>("perinc.sal", "     q         i            N");
+    run_grid_tool(perinc_config);
+}

@@ -19,9 +19,9 @@ namespace {
 }
 
 /// The axes a caption may name, with what a map calls them.
-const table_axis q_axis{"q", "q (AU)", &perihelion_axis, 0.1};
-const table_axis reciprocal_a_axis{"1/a", "1/a (1/AU)", &reciprocal_axis, 0.01};
-const table_axis i_axis{"i", "i (degrees)", &inclination_axis, 10.0};
+const table_axis q_axis{"q", "q (AU)", view_of<perihelion_axis>(), 0.1};
+const table_axis reciprocal_a_axis{"1/a", "1/a (1/AU)", view_of<reciprocal_axis>(), 0.01};
+const table_axis i_axis{"i", "i (degrees)", view_of<inclination_axis>(), 10.0};
 
 /// The caption lines the grid tools write, each with its axes, outer to inner.
 struct table_kind {
@@ -89,13 +89,13 @@ table_layout::table_layout(std::string_view caption_line, std::string_view file)
                             std::string(caption_line.substr(0, 60)) + "\"");
 
     for (const table_axis& axis : axes_)
-        cell_total_ *= static_cast<std::size_t>(axis.axis->cell_count);
+        cell_total_ *= static_cast<std::size_t>(axis.axis.cell_count);
     centres_.resize(cell_total_ * axes_.size() * field_width);
     char* out = centres_.data();
     for (std::size_t cell = 0; cell < cell_total_; ++cell) {
         const std::vector<int> indices = indices_of(cell);
         for (std::size_t k = 0; k < axes_.size(); ++k) {
-            edit_fixed_point(axes_[k].axis->centre_of(indices[k]), field_width, 3, out);
+            edit_fixed_point(axes_[k].axis.centre_of(indices[k]), field_width, 3, out);
             out += field_width;
         }
     }
@@ -111,7 +111,7 @@ std::vector<int> table_layout::indices_of(std::size_t cell) const
 {
     std::vector<int> indices(axes_.size());
     for (std::size_t k = axes_.size(); k-- > 0;) {
-        const auto count = static_cast<std::size_t>(axes_[k].axis->cell_count);
+        const auto count = static_cast<std::size_t>(axes_[k].axis.cell_count);
         indices[k] = static_cast<int>(cell % count);
         cell /= count;
     }

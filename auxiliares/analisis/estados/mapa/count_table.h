@@ -28,7 +28,7 @@ inline constexpr std::int64_t count_beyond_field = -1;
 struct table_axis {
     std::string_view name;   // "q", "1/a" or "i"
     std::string_view label;  // for a map: the quantity and its unit
-    const cell_axis* axis;
+    axis_view axis;
     double width;            // of a cell, in the axis's unit
 };
 

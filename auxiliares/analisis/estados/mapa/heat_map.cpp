@@ -105,8 +105,8 @@ struct panel {
 /// What a count written as asterisks is taken as: the least it can be.
 constexpr std::int64_t least_beyond_field = 10'000'000'000;
 
-double lower_edge(const table_axis& axis) { return axis.axis->centre_of(0) - axis.width / 2; }
-double upper_edge(const table_axis& axis) { return axis.axis->centre_of(axis.axis->cell_count - 1) + axis.width / 2; }
+double lower_edge(const table_axis& axis) { return axis.axis.centre_of(0) - axis.width / 2; }
+double upper_edge(const table_axis& axis) { return axis.axis.centre_of(axis.axis.cell_count - 1) + axis.width / 2; }
 
 /// Ticks at round values: 30 degrees for angles, else 1, 2 or 5 times a power of ten.
 double tick_step(const table_axis& axis)
@@ -141,14 +141,14 @@ void draw_panel(std::string& svg, const panel& p, double left, double top, std::
     svg += "<text x=\"" + number(left + plot_width / 2) + "\" y=\"" + number(top - 9) +
            "\" text-anchor=\"middle\" font-size=\"13\">" + escaped(p.heading) + "</text>\n";
     svg += "<g shape-rendering=\"crispEdges\">\n";
-    const int x_cells = p.x->axis->cell_count;
-    const int y_cells = p.y->axis->cell_count;
+    const int x_cells = p.x->axis.cell_count;
+    const int y_cells = p.y->axis.cell_count;
     for (int ix = 0; ix < x_cells; ++ix) {
         for (int iy = 0; iy < y_cells; ++iy) {
             const std::int64_t count = p.counts[static_cast<std::size_t>(ix * y_cells + iy)];
             const bool beyond = p.beyond[static_cast<std::size_t>(ix * y_cells + iy)];
-            const double cx = p.x->axis->centre_of(ix);
-            const double cy = p.y->axis->centre_of(iy);
+            const double cx = p.x->axis.centre_of(ix);
+            const double cy = p.y->axis.centre_of(iy);
             const double left_edge = x_at(cx - p.x->width / 2), right_edge = x_at(cx + p.x->width / 2);
             const double top_edge = y_at(cy + p.y->width / 2), bottom_edge = y_at(cy - p.y->width / 2);
             const std::string fill = count == 0 ? std::string(empty_colour) : colour_of_count(count, least, most);
@@ -260,8 +260,8 @@ std::string heat_map_svg(const count_table& table, const table_layout& layout, s
                 if (k != x && k != y)
                     p.heading = "summed over " + std::string(axes[k].name);
         }
-        const auto y_cells = static_cast<std::size_t>(axes[y].axis->cell_count);
-        p.counts.assign(static_cast<std::size_t>(axes[x].axis->cell_count) * y_cells, 0);
+        const auto y_cells = static_cast<std::size_t>(axes[y].axis.cell_count);
+        p.counts.assign(static_cast<std::size_t>(axes[x].axis.cell_count) * y_cells, 0);
         p.beyond.assign(p.counts.size(), false);
         for (std::size_t cell = 0; cell < table.counts.size(); ++cell) {
             const std::vector<int> indices = layout.indices_of(cell);

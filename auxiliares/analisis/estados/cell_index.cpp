@@ -1,8 +1,6 @@
-#include "cell_axis.h"
-
 #include "cell_index.h"
+
 #include "extended_float.h"
-#include "snapshot_reader.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,8 +18,8 @@ using cell_index::reciprocal_cells;
 
 /// The cell of scaled value `s`, truncated toward zero. There is no cell below
 /// -1 (no axis clamps its lower end) nor for NaN; above the top the axis either
-/// clamps or has no cell, except that a value exactly on the top edge belongs
-/// to the last cell.
+/// clamps (its last cell is open at the top) or has no cell, except that a
+/// value exactly on the top edge belongs to the last cell.
 int cell_of(extended s, int cell_count, bool clamp_top)
 {
     if (s.is_nan() || s <= extended(-1.0))
@@ -52,10 +50,6 @@ double first_double_where(double low, double high, predicate reached)
     }
     return from_bits(at);
 }
-
-double perihelion_centre(int index) { return index / 10.0 + 0.05; }
-double inclination_centre(int index) { return index * 10.0 + 5.0; }
-double reciprocal_centre(int index) { return index / 100.0 + 0.005; }
 
 }  // namespace
 
@@ -107,12 +101,5 @@ const reciprocal_edges reciprocal_edge_table = [] {
 }();
 
 }  // namespace cell_index
-
-const cell_axis perihelion_axis{cell_index::perihelion_cells, true, cell_index::perihelion, perihelion_centre,
-                                convert_a | convert_e};
-const cell_axis inclination_axis{cell_index::inclination_cells, false, cell_index::inclination, inclination_centre,
-                                 convert_i};
-const cell_axis reciprocal_axis{cell_index::reciprocal_cells, true, cell_index::reciprocal, reciprocal_centre,
-                                convert_a};
 
 }  // namespace estados
