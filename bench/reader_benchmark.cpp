@@ -42,8 +42,8 @@ std::string snapshot_text(style kind)
         const double x4 = 360 * unit(random), x5 = 360 * unit(random), x6 = 360 * unit(random);
         const int id = unit(random) < 0.1 ? 1 + k % 9 : 10 + k;
         if (kind == style::long_reals)
-            std::snprintf(line, sizeof line, "%8d %23.16E %23.16E %23.16E %23.16E %23.16E %23.16E\n", id, a, e, i,
-                          x4, x5, x6);
+            std::snprintf(line, sizeof line, "%8d %23.16E %23.16E %23.16E %23.16E %23.16E %23.16E\n", id, a, e, i, x4,
+                          x5, x6);
         else
             std::snprintf(line, sizeof line, "%d %.4f %.6f %.5f %.4f %.4f %.4f\n", id, a, e, i, x4, x5, x6);
         text += line;
@@ -54,7 +54,8 @@ std::string snapshot_text(style kind)
 /// A folder for the snapshot, in memory where the system offers one.
 std::string bench_folder()
 {
-    const std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+    const std::string base =
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
     std::string pattern = base + "/estados-bench-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
         std::abort();
@@ -65,7 +66,8 @@ void read_whole_snapshot(benchmark::State& state, style kind)
 {
     const std::string text = snapshot_text(kind);
     const std::string folder = bench_folder();
-    std::ofstream(folder + "/orbitas.sal", std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::ofstream(folder + "/orbitas.sal", std::ios::binary)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
 
@@ -113,8 +115,8 @@ void index_states(benchmark::State& state)
             sum += axis_grid<axes...>::counter_of(values[k], values[k + 1], values[k + 2]);
     }
     benchmark::DoNotOptimize(sum);
-    state.counters["states/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 4096,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["states/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 4096, benchmark::Counter::kIsRate);
 }
 
 void BM_index_perinc(benchmark::State& state) { index_states<perihelion_axis, inclination_axis>(state); }

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {path::full_rules_only, small_buffer, "full rules, small buffer"},
     };
     for (const auto& other : others) {
-        if (!fuzzing::same_reading(fuzzing::read_snapshot(data, size, other.reading_path, other.buffer_bytes, converted),
-                                   full)) {
+        if (!fuzzing::same_reading(
+                fuzzing::read_snapshot(data, size, other.reading_path, other.buffer_bytes, converted), full)) {
             std::fprintf(stderr, "%s read otherwise than the full rules\n", other.name);
             std::abort();
         }

@@ -39,7 +39,8 @@ std::string as_c_text(std::string_view text)
     bool mantissa = true;
     for (std::size_t k = 0; k < text.size(); ++k) {
         const char c = text[k];
-        const bool digit_before = k > 0 && (std::isdigit(static_cast<unsigned char>(text[k - 1])) || text[k - 1] == '.');
+        const bool digit_before =
+            k > 0 && (std::isdigit(static_cast<unsigned char>(text[k - 1])) || text[k - 1] == '.');
         if (mantissa && (c == 'd' || c == 'D' || c == 'e' || c == 'E')) {
             out += 'e';
             mantissa = false;

@@ -75,7 +75,8 @@ TEST(Extended, RoundsEveryOperationToNearestWithTiesToEven)
         {"inf - 1e308 is inf", extended(infinity) - extended(1e308), extended(infinity)},
     };
     for (const auto& c : cases)
-        EXPECT_TRUE(identical(c.value, c.expected)) << c.name << ": " << shown(c.value) << " instead of " << shown(c.expected);
+        EXPECT_TRUE(identical(c.value, c.expected))
+            << c.name << ": " << shown(c.value) << " instead of " << shown(c.expected);
 
     // 1 - 2^-64 is exact: 64 ones.
     const extended below_one = extended(1.0) - extended(std::ldexp(1.0, -64));
@@ -103,7 +104,8 @@ long double as_long_double(extended x)
     switch (x.category()) {
     case extended::kind::zero: return x.negative() ? -0.0L : 0.0L;
     case extended::kind::infinite:
-        return x.negative() ? -std::numeric_limits<long double>::infinity() : std::numeric_limits<long double>::infinity();
+        return x.negative() ? -std::numeric_limits<long double>::infinity()
+                            : std::numeric_limits<long double>::infinity();
     case extended::kind::nan: return std::numeric_limits<long double>::quiet_NaN();
     case extended::kind::finite: break;
     }
@@ -141,9 +143,9 @@ struct operand_source {
         double value = 0.0;
         switch (choice) {
         case 0: std::memcpy(&value, &bits, sizeof value); return value;
-        case 1: value = static_cast<double>(bits % 2000) / 10.0; break;                  // q and i edges
-        case 2: value = 100.0 / static_cast<double>(1 + bits % 22); break;               // a at the 1/a edges
-        case 3: value = std::ldexp(1.0, static_cast<int>(bits % 2100) - 1074); break;    // powers of two
+        case 1: value = static_cast<double>(bits % 2000) / 10.0; break;  // q and i edges
+        case 2: value = 100.0 / static_cast<double>(1 + bits % 22); break;  // a at the 1/a edges
+        case 3: value = std::ldexp(1.0, static_cast<int>(bits % 2100) - 1074); break;  // powers of two
         case 4: value = std::ldexp(static_cast<double>(bits >> 12), -1074 - static_cast<int>(bits % 8)); break;
         case 5: value = std::ldexp(static_cast<double>(bits >> 11), 950 + static_cast<int>(bits % 21)); break;
         case 6: value = 1.0 - std::ldexp(static_cast<double>(bits % 1024), -60); break;  // e near 1
@@ -180,8 +182,8 @@ TEST(Extended, AgreesWithTheX87FormatBitForBit)
         const auto check = [&](const char* what, extended value, long double reference) {
             if (!same_as_x87(value, reference)) {
                 ++mismatches;
-                ADD_FAILURE() << what << " of " << std::hexfloat << x << ", " << y << ", " << z << ": "
-                              << shown(value) << " instead of " << reference;
+                ADD_FAILURE() << what << " of " << std::hexfloat << x << ", " << y << ", " << z << ": " << shown(value)
+                              << " instead of " << reference;
             }
         };
         check("x - y", ex - ey, lx - ly);

@@ -62,8 +62,8 @@ protected:
     const tool_with_faults& subject() const { return tools[GetParam()]; }
 
     /// Runs the tool in a fresh folder holding the small snapshot (and the
-    /// table, when `table_before` is not empty), with `fault` planned.
-    child_result run(const std::string& fault, const std::string& table_before, scratch_dir& dir,
+    /// table, when `table_before` is not empty), with the fault `planned`.
+    child_result run(const std::string& planned, const std::string& table_before, scratch_dir& dir,
                      const std::string& log_path = {})
     {
         dir.write("orbitas.sal", small_snapshot());
@@ -72,8 +72,8 @@ protected:
         child_options options;
         options.working_directory = dir.path();
         options.timeout_seconds = 60;
-        if (!fault.empty())
-            options.environment.push_back("ESTADOS_FAULT=" + fault);
+        if (!planned.empty())
+            options.environment.push_back("ESTADOS_FAULT=" + planned);
         if (!log_path.empty())
             options.environment.push_back("ESTADOS_CALL_LOG=" + log_path);
         return run_child(subject().program, options);
@@ -123,8 +123,7 @@ TEST_P(FaultInjection, EveryCallOfARunFailsSoundly)
                     EXPECT_EQ(result.errors, "");
                     EXPECT_EQ(dir.read(tool.table_name), table);
                 }
-                const bool absorbed =
-                    f.error == 0 || platform::class_of(f.error) == platform::error_class::interrupted;
+                const bool absorbed = f.error == 0 || platform::class_of(f.error) == platform::error_class::interrupted;
                 if (absorbed || (call == "open" && snapshot && refused_access(f))) {
                     // Retried, gone on with, or read-only access taken instead.
                     EXPECT_EQ(result.status, 0) << result.errors;
@@ -139,10 +138,10 @@ TEST_P(FaultInjection, EveryCallOfARunFailsSoundly)
                 const std::string file_shown = call == "open" && !created_read_only ? "" : file;
                 const std::string reason =
                     created_read_only ? "Cannot write to file opened for READ" : platform::error_text(f.error);
-                EXPECT_TRUE(std::regex_match(result.errors,
-                                             std::regex("At line [0-9]+ of file [a-z_/]+\\.cpp \\(unit = " +
-                                                        std::to_string(unit) + ", file = '" + literally(file_shown) +
-                                                        "'\\)\n" + literally("Error: " + reason) + "\n")))
+                EXPECT_TRUE(std::regex_match(
+                    result.errors,
+                    std::regex("At line [0-9]+ of file [a-z_/]+\\.cpp \\(unit = " + std::to_string(unit) +
+                               ", file = '" + literally(file_shown) + "'\\)\n" + literally("Error: " + reason) + "\n")))
                     << result.errors;
                 if (snapshot) {
                     EXPECT_FALSE(dir.exists(tool.table_name)) << "a table after a failed read";
@@ -190,8 +189,9 @@ TEST_P(FaultInjection, StorageThatCannotBeHadEndsWithStatusOne)
         scratch_dir dir;
         const child_result result = run("allocate - " + std::to_string(k) + " ENOMEM", "", dir);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.errors, "Operating system error: " + std::string(platform::error_text(platform::out_of_memory)) +
-                                     "\nMemory allocation failed\n");
+        EXPECT_EQ(result.errors,
+                  "Operating system error: " + std::string(platform::error_text(platform::out_of_memory)) +
+                      "\nMemory allocation failed\n");
         if (dir.exists(tool.table_name)) {
             EXPECT_EQ(dir.read(tool.table_name), "") << "storage for the table's lines is taken before any is written";
         }
@@ -219,8 +219,9 @@ TEST_P(FaultInjection, AReportThatStandardErrorRefusesEndsWithStatusFour)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachTool, FaultInjection, ::testing::Range(0, 4), [](const auto& info) {
-    return std::string(tools[info.param].tool.table_name).substr(0, std::strlen(tools[info.param].tool.table_name) - 4);
+INSTANTIATE_TEST_SUITE_P(EachTool, FaultInjection, ::testing::Range(0, 4), [](const auto& instance) {
+    const std::string_view table = tools[instance.param].tool.table_name;
+    return std::string(table.substr(0, table.size() - 4));  // the tool's name: its table's, less ".sal"
 });
 
 }  // namespace

@@ -38,11 +38,11 @@ TEST(EditFixedPoint, GivesTheExactField)
         {0.05, 10, 3, "     0.050"},
         {0.005, 10, 3, "     0.005"},
         {175.0, 10, 3, "   175.000"},
-        {0.0625, 10, 3, "     0.063"},   // an exact tie rounds away from zero
+        {0.0625, 10, 3, "     0.063"},  // an exact tie rounds away from zero
         {-0.0625, 10, 3, "    -0.063"},
         {0.03125, 10, 3, "     0.031"},
-        {0.9996, 10, 3, "     1.000"},   // the carry passes D1: one digit before the point
-        {0.0006, 10, 3, "     0.001"},   // below one unit, at least half of it: the digit 1
+        {0.9996, 10, 3, "     1.000"},  // the carry passes D1: one digit before the point
+        {0.0006, 10, 3, "     0.001"},  // below one unit, at least half of it: the digit 1
         {0.0004, 10, 3, "     0.000"},
         {0.0, 10, 3, "     0.000"},
         {-0.0004, 10, 3, "    -0.000"},  // the sign of a value whose digits all vanish stays
@@ -75,8 +75,8 @@ TEST(EditFixedPoint, GivesTheExactField)
         {1e22, 28, 3, " 10000000000000000000000.000"},
         // Other widths and decimals.
         {3.14159, 8, 5, " 3.14159"},
-        {3.14159, 7, 5, "3.14159"},       // no room for the leading blank: still fits
-        {0.5, 5, 4, ".5000"},             // no room for the 0 before the point
+        {3.14159, 7, 5, "3.14159"},  // no room for the leading blank: still fits
+        {0.5, 5, 4, ".5000"},  // no room for the 0 before the point
         {-0.5, 5, 4, "*****"},
         {std::nan(""), 2, 1, "**"},
     };
@@ -118,12 +118,11 @@ TEST(EditInteger, SwitchesToAsterisksExactlyWhenTheDigitsOverflowTheWidth)
         for (int width = 1; width <= 12; ++width) {
             SCOPED_TRACE(testing::Message() << digits << " digits in width " << width);
             const std::string nines(static_cast<std::size_t>(digits), '9');
-            EXPECT_EQ(integer(largest, width), digits <= width ? std::string(width - digits, ' ') + nines
-                                                                : std::string(width, '*'));
+            const auto blanks = [](int count) { return std::string(static_cast<std::size_t>(count), ' '); };
+            const std::string stars(static_cast<std::size_t>(width), '*');
+            EXPECT_EQ(integer(largest, width), digits <= width ? blanks(width - digits) + nines : stars);
             const std::string negative = "-" + nines;
-            EXPECT_EQ(integer(-largest, width), digits + 1 <= width
-                                                    ? std::string(width - digits - 1, ' ') + negative
-                                                    : std::string(width, '*'));
+            EXPECT_EQ(integer(-largest, width), digits + 1 <= width ? blanks(width - digits - 1) + negative : stars);
         }
     }
 }

@@ -41,7 +41,8 @@ std::string banner_bytes(const grid_tool& tool)
 
 std::string run_location(const char* marker, const std::string& tail, int occurrence = 1)
 {
-    return "At line " + std::to_string(line_of(run_source, marker, occurrence)) + " of file " + run_source + tail + "\n";
+    return "At line " + std::to_string(line_of(run_source, marker, occurrence)) + " of file " + run_source + tail +
+           "\n";
 }
 
 class GridTool : public ::testing::Test {
@@ -104,14 +105,14 @@ TEST_F(GridTool, PerincCountsEachStateInItsCell)
         int row;
     } cases[] = {
         {{10, 2, 0.5, 15}, 10 * 18 + 1 + 1},
-        {{11, -2, 1.5, 15}, 10 * 18 + 1 + 1},        // q = 1 from a hyperbolic orbit
-        {{12, 0.7, 0, 0}, 6 * 18 + 0 + 1},           // 0.7 * 10 is just below 7 in the extended format
+        {{11, -2, 1.5, 15}, 10 * 18 + 1 + 1},  // q = 1 from a hyperbolic orbit
+        {{12, 0.7, 0, 0}, 6 * 18 + 0 + 1},  // 0.7 * 10 is just below 7 in the extended format
         {{13, 1, 0.1, 9.99}, 8 * 18 + 0 + 1},
         {{14, 1.5, 0.2, 10}, 11 * 18 + 1 + 1},
         {{15, 6.0, 0, 179.99}, 60 * 18 + 17 + 1},
-        {{16, 6.1, 0, 180}, 60 * 18 + 17 + 1},       // 180 degrees counts in the last cell
+        {{16, 6.1, 0, 180}, 60 * 18 + 17 + 1},  // 180 degrees counts in the last cell
         {{17, 250, 0, 45}, 60 * 18 + 4 + 1},
-        {{18, -0.05, 0, 45}, 0 * 18 + 4 + 1},        // q = -0.05 truncates into cell 0
+        {{18, -0.05, 0, 45}, 0 * 18 + 4 + 1},  // q = -0.05 truncates into cell 0
     };
     std::vector<state> states;
     std::map<int, long long> counts;
@@ -137,10 +138,10 @@ TEST_F(GridTool, PerincCountsStatesWrittenWithValuesOfTensOfMillionsOfDigits)
     const std::string just_below = halfway.substr(0, halfway.size() - 1) + "4";
     const std::size_t many = 20'000'000;
     std::string snapshot = "header\nheader\n0.0 5\n";
-    snapshot += "10 " + halfway + std::string(many, '0') + "1 0 12 0 0 0\n";     // just above: q cell 7
-    snapshot += "11 " + just_below + std::string(many, '9') + " 0 12 0 0 0\n";   // just below: q cell 6
-    snapshot += "12 " + halfway + std::string(many, '0') + " 0 12 0 0 0\n";      // halfway, to even: q cell 6
-    snapshot += "13 7e-" + std::string(many, '0') + "1 0 12 0 0 0\n";            // 0.7: q cell 6
+    snapshot += "10 " + halfway + std::string(many, '0') + "1 0 12 0 0 0\n";  // just above: q cell 7
+    snapshot += "11 " + just_below + std::string(many, '9') + " 0 12 0 0 0\n";  // just below: q cell 6
+    snapshot += "12 " + halfway + std::string(many, '0') + " 0 12 0 0 0\n";  // halfway, to even: q cell 6
+    snapshot += "13 7e-" + std::string(many, '0') + "1 0 12 0 0 0\n";  // 0.7: q cell 6
     snapshot += std::string(many, '0') + "14 0.75 0 12." + std::string(many, '0') + " 0 0 0\n";  // q cell 7
     expect_counts(run_on(perinc_tool(), snapshot), {{6 * 18 + 1 + 1, 3}, {7 * 18 + 1 + 1, 2}});
 }
@@ -148,7 +149,7 @@ TEST_F(GridTool, PerincCountsStatesWrittenWithValuesOfTensOfMillionsOfDigits)
 TEST_F(GridTool, PerincReadsBlocksAsTheirCountsSay)
 {
     const std::string snapshot = "h\nh\n"
-                                 "-Infinity 0\n"              // no body record follows
+                                 "-Infinity 0\n"  // no body record follows
                                  "1.0 -3\n"
                                  "2.0 2\n"
                                  "10 2 0.5 15 nan 1e999 -7\n"  // x4 to x6 change nothing
@@ -379,7 +380,8 @@ TEST_F(GridTool, PerincReadsAReadOnlySnapshotAndRefusesAWriteOnlyOne)
 TEST_F(GridTool, ReportsOutputThatCannotBeStored)
 {
 #if defined(_WIN32)
-    GTEST_SKIP() << "needs a file-size limit, a full device and a broken pipe; the fault-injection tests fail writes instead";
+    GTEST_SKIP()
+        << "needs a file-size limit, a full device and a broken pipe; the fault-injection tests fail writes instead";
 #else
     dir_.write("orbitas.sal", snapshot_of({}));
     child_options limited;
@@ -394,8 +396,8 @@ TEST_F(GridTool, ReportsOutputThatCannotBeStored)
     full.stdout_path = "/dev/full";
     result = run(perinc_tool(), full);
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.errors, run_location("end_normally(here()", " (unit = 6, file = 'stdout')") +
-                                 "Error: No space left on device\n");
+    EXPECT_EQ(result.errors,
+              run_location("end_normally(here()", " (unit = 6, file = 'stdout')") + "Error: No space left on device\n");
 
     // A pipe whose reader has gone.
     std::filesystem::remove(dir_.file("perinc.sal"));
@@ -407,8 +409,8 @@ TEST_F(GridTool, ReportsOutputThatCannotBeStored)
     result = run(perinc_tool(), closed_pipe);
     ::close(pipe_ends[1]);
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.errors, run_location("end_normally(here()", " (unit = 6, file = 'stdout')") +
-                                 "Error: Broken pipe\n");
+    EXPECT_EQ(result.errors,
+              run_location("end_normally(here()", " (unit = 6, file = 'stdout')") + "Error: Broken pipe\n");
 #endif
 }
 
@@ -426,17 +428,18 @@ TEST_F(GridTool, ReciprocalToolsWriteTheirTables)
 TEST_F(GridTool, RecincCountsOverOneOverAAndInclination)
 {
     // recinc row = 1/a cell * 18 + i cell + 1
-    const std::vector<std::string> lines = run_on(recinc_tool(), snapshot_of({
-        {10, 20, 0.9, 45},        // row 95; e is never looked at
-        {11, 100.0 / 3.0, 0, 5},  // 1/a cell 2 in the extended format, 3 in double precision
-        {12, 5, 0, 5},            // s = 20 exactly
-        {13, 4, 0, 5},            // clamped into cell 20
-        {14, 1e-10, 0, 5},        // far beyond any 32-bit index
-        {15, -200, 0, 5},         // s = -0.5 truncates into cell 0
-        {16, 0, 0, 5},            // no cell
-        {17, -50, 0, 5},          // no cell
-        {18, 8, 0, 180},          // s = 12.5
-    }));
+    const std::vector<std::string> lines =
+        run_on(recinc_tool(), snapshot_of({
+                                  {10, 20, 0.9, 45},  // row 95; e is never looked at
+                                  {11, 100.0 / 3.0, 0, 5},  // 1/a cell 2 in the extended format, 3 in double precision
+                                  {12, 5, 0, 5},  // s = 20 exactly
+                                  {13, 4, 0, 5},  // clamped into cell 20
+                                  {14, 1e-10, 0, 5},  // far beyond any 32-bit index
+                                  {15, -200, 0, 5},  // s = -0.5 truncates into cell 0
+                                  {16, 0, 0, 5},  // no cell
+                                  {17, -50, 0, 5},  // no cell
+                                  {18, 8, 0, 180},  // s = 12.5
+                              }));
     EXPECT_EQ(lines[1], "     0.005     5.000         1");
     EXPECT_EQ(lines[95], "     0.055    45.000         1");
     EXPECT_EQ(lines[378], "     0.205   175.000         0");
@@ -446,11 +449,12 @@ TEST_F(GridTool, RecincCountsOverOneOverAAndInclination)
 TEST_F(GridTool, RecperCountsOverOneOverAAndPerihelion)
 {
     // recper row = 1/a cell * 61 + q cell + 1
-    const std::vector<std::string> lines = run_on(recper_tool(), snapshot_of({
-        {10, 10, 0.5, 999},  // row 661; i is never looked at
-        {11, 12.5, 0, 0},    // 1/a cell 8, q clamped to 60
-        {12, 50, 1, 0},      // q = 0
-    }));
+    const std::vector<std::string> lines =
+        run_on(recper_tool(), snapshot_of({
+                                  {10, 10, 0.5, 999},  // row 661; i is never looked at
+                                  {11, 12.5, 0, 0},  // 1/a cell 8, q clamped to 60
+                                  {12, 50, 1, 0},  // q = 0
+                              }));
     EXPECT_EQ(lines[1], "     0.005     0.050         0");
     EXPECT_EQ(lines[661], "     0.105     5.050         1");
     EXPECT_EQ(lines[1281], "     0.205     6.050         0");

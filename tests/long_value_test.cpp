@@ -19,7 +19,7 @@ namespace {
 /// verdict and count, the value's verdict and bits.
 struct reading {
     std::string repeat;  // "none", "malformed", "zero", "overflow" or the count
-    std::string value;   // "null", "malformed", "overflow" or the value's bits
+    std::string value;  // "null", "malformed", "overflow" or the value's bits
 
     bool operator==(const reading&) const = default;
 };
@@ -58,8 +58,10 @@ reading read_whole(std::string_view text, bool integer_item)
         else if (count <= 200'000'000)
             count = count * 10 + static_cast<unsigned>(c - '0');
     }
-    result.repeat = !digits_only ? "malformed" : count == 0 ? "zero" : count > 200'000'000 ? "overflow"
-                                                                                          : std::to_string(count);
+    result.repeat = !digits_only          ? "malformed"
+                    : count == 0          ? "zero"
+                    : count > 200'000'000 ? "overflow"
+                                          : std::to_string(count);
     const std::string_view value_text = text.substr(star + 1);
     result.value = value_text.empty() ? "null" : value_reading(value_text, integer_item);
     return result;
@@ -98,26 +100,77 @@ TEST(LongValueText, ReadsAsTheWholeTextDoes)
     const std::string halfway = "1.00000000000000011102230246251565404236316680908203125";
     const std::string below = "1.00000000000000011102230246251565404236316680908203124" + repeated('9', 3000);
     const std::string cases[] = {
-        halfway, halfway + repeated('0', 3000), halfway + repeated('0', 3000) + "1", below,
-        "0." + repeated('0', 2000) + "25e2002",              // 2.5, zeros before the digits
-        repeated('0', 2000) + "7.5",                         // leading zeros of the whole part
-        "1" + repeated('0', 1500) + "e-1500",                // a whole part longer than the digits kept
+        halfway,
+        halfway + repeated('0', 3000),
+        halfway + repeated('0', 3000) + "1",
+        below,
+        "0." + repeated('0', 2000) + "25e2002",  // 2.5, zeros before the digits
+        repeated('0', 2000) + "7.5",  // leading zeros of the whole part
+        "1" + repeated('0', 1500) + "e-1500",  // a whole part longer than the digits kept
         "1" + repeated('0', 1500) + "." + repeated('0', 900) + "1e-1500",
         "4.9406564584124654" + repeated('0', 1200) + "e-324",  // the least subnormal, and below it
-        "2.4703282292062327" + repeated('0', 1200) + "1e-324", "2.4703282292062327e-324",
-        "1e" + repeated('0', 3000) + "5", "1e-" + repeated('0', 3000) + "5", "1e" + repeated('9', 3000),
-        "-1e-" + repeated('9', 3000), "1D+" + repeated('1', 40), "1.5-" + repeated('0', 2000) + "3",
-        "0" + repeated('0', 3000), "-0." + repeated('0', 3000), "+" + repeated('0', 3000) + "e7",
-        repeated('9', 2000), "-" + repeated('9', 2000) + "." + repeated('9', 2000),
-        "." + repeated('0', 2000), "." , "-.", ".e5", "1e", "1e+", "1D-", "1-", "+", "-", "",
-        "1..5", "1.5.", "1e5.", "1e5e5", "1e++5", repeated('1', 900) + "x",
-        "inf", "-Infinity", "NaN", "+nan", "infinite", "infinity" + repeated('y', 100), "i",
-        "3*" + halfway + repeated('0', 900) + "1", repeated('0', 2000) + "3*1.5", "*1.5", "*",
-        repeated('0', 2000) + "*1.5", "200000000*1", "200000001*1", repeated('9', 100) + "*1",
-        "2*", "1x*2", "2*3*4", "2**", "2*" + repeated('1', 2000), "2*-inf",
-        repeated('0', 3000) + "10", "-" + repeated('0', 3000) + "2147483648", "2147483647", "2147483648",
-        "-2147483648", "-2147483649", repeated('0', 3000) + "2147483647" + repeated('0', 1),
-        "+", "-" + repeated('0', 3000), "12a" + repeated('3', 2000), repeated('3', 2000) + "a",
+        "2.4703282292062327" + repeated('0', 1200) + "1e-324",
+        "2.4703282292062327e-324",
+        "1e" + repeated('0', 3000) + "5",
+        "1e-" + repeated('0', 3000) + "5",
+        "1e" + repeated('9', 3000),
+        "-1e-" + repeated('9', 3000),
+        "1D+" + repeated('1', 40),
+        "1.5-" + repeated('0', 2000) + "3",
+        "0" + repeated('0', 3000),
+        "-0." + repeated('0', 3000),
+        "+" + repeated('0', 3000) + "e7",
+        repeated('9', 2000),
+        "-" + repeated('9', 2000) + "." + repeated('9', 2000),
+        "." + repeated('0', 2000),
+        ".",
+        "-.",
+        ".e5",
+        "1e",
+        "1e+",
+        "1D-",
+        "1-",
+        "+",
+        "-",
+        "",
+        "1..5",
+        "1.5.",
+        "1e5.",
+        "1e5e5",
+        "1e++5",
+        repeated('1', 900) + "x",
+        "inf",
+        "-Infinity",
+        "NaN",
+        "+nan",
+        "infinite",
+        "infinity" + repeated('y', 100),
+        "i",
+        "3*" + halfway + repeated('0', 900) + "1",
+        repeated('0', 2000) + "3*1.5",
+        "*1.5",
+        "*",
+        repeated('0', 2000) + "*1.5",
+        "200000000*1",
+        "200000001*1",
+        repeated('9', 100) + "*1",
+        "2*",
+        "1x*2",
+        "2*3*4",
+        "2**",
+        "2*" + repeated('1', 2000),
+        "2*-inf",
+        repeated('0', 3000) + "10",
+        "-" + repeated('0', 3000) + "2147483648",
+        "2147483647",
+        "2147483648",
+        "-2147483648",
+        "-2147483649",
+        repeated('0', 3000) + "2147483647" + repeated('0', 1),
+        "+",
+        "-" + repeated('0', 3000),
+        "12a" + repeated('3', 2000),
+        repeated('3', 2000) + "a",
     };
     for (const std::string& text : cases) {
         expect_read_alike(text, false);

@@ -60,10 +60,7 @@ std::string recperinc_table(const std::map<int, long long>& counts)
 
 /// The caption and first rows of a table over 1/a and i, whose rows are as
 /// wide as perinc's.
-std::string recinc_like_table()
-{
-    return "       1/a         i            N\r\n     0.005     5.000         0\r\n";
-}
+std::string recinc_like_table() { return "       1/a         i            N\r\n     0.005     5.000         0\r\n"; }
 
 class Mapa : public ::testing::Test {
 protected:
@@ -215,8 +212,8 @@ TEST_F(Mapa, GivesHelpAndUsageErrorsInTheUsualManner)
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.output.starts_with("usage: estados-mapa map")) << result.output;
     EXPECT_EQ(result.errors, "");
-    const std::vector<std::string> misuses[] = {{}, {"draw", "a.sal"}, {"sum", "a.sal"}, {"map"},
-                                                {"map", "--colour", "a.sal"}, {"map", "a.sal", "b.sal"}};
+    const std::vector<std::string> misuses[] = {
+        {}, {"draw", "a.sal"}, {"sum", "a.sal"}, {"map"}, {"map", "--colour", "a.sal"}, {"map", "a.sal", "b.sal"}};
     for (const auto& arguments : misuses) {
         result = mapa(arguments);
         EXPECT_EQ(result.status, 2);
@@ -234,9 +231,8 @@ struct map_cell {
 std::vector<map_cell> cells_of(const std::string& svg)
 {
     std::vector<map_cell> cells;
-    const std::regex cell(
-        "<rect class=\"cell\" [^>]*fill=\"(#[0-9a-f]{6})\" data-x=\"([0-9.]+)\" data-y=\"([0-9.]+)\" "
-        "data-count=\"([0-9]+)\">");
+    const std::regex cell("<rect class=\"cell\" [^>]*fill=\"(#[0-9a-f]{6})\" data-x=\"([0-9.]+)\" data-y=\"([0-9.]+)\" "
+                          "data-count=\"([0-9]+)\">");
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), cell); it != std::sregex_iterator(); ++it)
         cells.push_back({(*it)[2], (*it)[3], (*it)[1], std::stoll((*it)[4])});
     return cells;
@@ -299,10 +295,9 @@ TEST_F(Mapa, DrawsAThreeAxisTableAsItsThreeSums)
         if (cell.count != 0)
             found[cell.x + " " + cell.y] = cell.count;
     const std::map<std::string, long long> expected = {
-        {"0.035 2.250", 7},     // over i
-        {"0.035 25.000", 5},    // over q
-        {"0.035 45.000", 2},
-        {"2.250 25.000", 5},    // over 1/a
+        {"0.035 2.250", 7},  // over i
+        {"0.035 25.000", 5},  // over q
+        {"0.035 45.000", 2}, {"2.250 25.000", 5},  // over 1/a
         {"2.250 45.000", 2},
     };
     EXPECT_EQ(found, expected);

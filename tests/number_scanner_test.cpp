@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <cstdint>
-#include <limits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace estados {
@@ -36,23 +36,47 @@ TEST(ScanReal, ConvertsEveryFormToTheNearestDouble)
         const char* text;
         double value;
     } cases[] = {
-        {"1.0D2", 100.0}, {"1.0d+2", 100.0}, {"1e2", 100.0}, {"1E2", 100.0}, {"1+2", 100.0},
-        {"100", 100.0}, {"100.", 100.0}, {".5", 0.5}, {"+.5", 0.5}, {"-.5", -0.5},
-        {"1.5-3", 0.0015}, {"1+5", 100000.0}, {"2.5D0", 2.5}, {"-0", -0.0}, {"0.0", 0.0},
-        {"007.50", 7.5}, {"1.2345678901234567E+02", 123.45678901234567},
-        {"0.1", 0.1}, {"0.7", 0.7}, {"123456789012345678901234567890", 1.2345678901234568e29},
+        {"1.0D2", 100.0},
+        {"1.0d+2", 100.0},
+        {"1e2", 100.0},
+        {"1E2", 100.0},
+        {"1+2", 100.0},
+        {"100", 100.0},
+        {"100.", 100.0},
+        {".5", 0.5},
+        {"+.5", 0.5},
+        {"-.5", -0.5},
+        {"1.5-3", 0.0015},
+        {"1+5", 100000.0},
+        {"2.5D0", 2.5},
+        {"-0", -0.0},
+        {"0.0", 0.0},
+        {"007.50", 7.5},
+        {"1.2345678901234567E+02", 123.45678901234567},
+        {"0.1", 0.1},
+        {"0.7", 0.7},
+        {"123456789012345678901234567890", 1.2345678901234568e29},
         // Halfway between two doubles: ties go to even.
         {"9007199254740993", 9007199254740992.0},
         {"9007199254740995", 9007199254740996.0},
         {"9007199254740993.000000000000000000001", 9007199254740994.0},  // just above the tie
-        {"1e999", infinity}, {"-1e999", -infinity}, {"1e-999", 0.0}, {"-1e-999", -0.0},
-        {"1e1000000000", infinity}, {"1e-1000000000", 0.0}, {"1e99999999999999999999999", infinity},
+        {"1e999", infinity},
+        {"-1e999", -infinity},
+        {"1e-999", 0.0},
+        {"-1e-999", -0.0},
+        {"1e1000000000", infinity},
+        {"1e-1000000000", 0.0},
+        {"1e99999999999999999999999", infinity},
         {"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
         {"2.4703282292062328e-324", std::numeric_limits<double>::denorm_min()},  // above half the least subnormal
         {"1.7976931348623157e308", std::numeric_limits<double>::max()},
         {"1.7976931348623159e308", infinity},
-        {"Inf", infinity}, {"-Infinity", -infinity}, {"iNfInItY", infinity}, {"+inf", infinity},
-        {"nan", std::nan("")}, {"-NaN", std::nan("")},
+        {"Inf", infinity},
+        {"-Infinity", -infinity},
+        {"iNfInItY", infinity},
+        {"+inf", infinity},
+        {"nan", std::nan("")},
+        {"-NaN", std::nan("")},
         // Long mantissas and exponents that cancel.
         {"0.000000000000000000000000000000000000000000000000001e51", 1.0},
         {"1000000000000000000000000000000000000000000000000000e-51", 1.0},
@@ -83,10 +107,9 @@ TEST(ScanReal, RoundsAnEightHundredDigitMantissaCorrectly)
 TEST(ScanReal, RejectsMalformedText)
 {
     const char* malformed[] = {
-        "", "+", "-", ".", "-.", ".e5", ".D0", "1.5.2", "1e", "1.5e+", "1.0Q2", "1+", "1e+-2", "1e2.5",
-        "1x", "12a", "1.5x", "In", "Infin", "Infinit", "Infinityy", "nanx", "NaN(1)", "1 2", "e5",
-        "1e2e3", "0x10", "1,5", "1d", "--1", "+-1", "1*2",
-        "1\f", "1\xC2\xB5",
+        "",      "+",     "-",    ".",   "-.",   ".e5", ".D0",   "1.5.2",   "1e",        "1.5e+",     "1.0Q2",  "1+",
+        "1e+-2", "1e2.5", "1x",   "12a", "1.5x", "In",  "Infin", "Infinit", "Infinityy", "nanx",      "NaN(1)", "1 2",
+        "e5",    "1e2e3", "0x10", "1,5", "1d",   "--1", "+-1",   "1*2",     "1\f",       "1\xC2\xB5",
     };
     for (const char* text : malformed) {
         SCOPED_TRACE(text);
@@ -203,9 +226,9 @@ TEST(ScanPlain, ConvertsNearHalfwayPointsCorrectly)
 {
     // 17-digit decimals whose 64-bit products lie next to a point halfway
     // between two doubles must fall back, not round twice.
-    const char* texts[] = {"9007199254740993", "9007199254740993e0", "1.00000000000000011102230246251565",
-                           "4503599627370497.5", "2.2250738585072011e-308", "1.2345678901234567E+02",
-                           "8.98846567431157953e307", "0.30000000000000004", "5e-324"};
+    const char* texts[] = {"9007199254740993",        "9007199254740993e0",      "1.00000000000000011102230246251565",
+                           "4503599627370497.5",      "2.2250738585072011e-308", "1.2345678901234567E+02",
+                           "8.98846567431157953e307", "0.30000000000000004",     "5e-324"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         const std::string buffer = padded(text);

@@ -23,8 +23,8 @@
 namespace estados {
 namespace {
 
-using testing::literally;
 using testing::digits_pattern;
+using testing::literally;
 using testing::scratch_dir;
 using testing::working_directory;
 
@@ -41,11 +41,11 @@ bool same_bits(double x, double y)
         same_bits(actual.e, expected.e) && same_bits(actual.i, expected.i) && same_bits(actual.x4, expected.x4) &&
         same_bits(actual.x5, expected.x5) && same_bits(actual.x6, expected.x6))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "read {" << actual.body_identifier << ", " << actual.a << ", " << actual.e << ", " << actual.i
-           << ", " << actual.x4 << ", " << actual.x5 << ", " << actual.x6 << "}, expected {"
-           << expected.body_identifier << ", " << expected.a << ", " << expected.e << ", " << expected.i << ", "
-           << expected.x4 << ", " << expected.x5 << ", " << expected.x6 << "}";
+    return ::testing::AssertionFailure() << "read {" << actual.body_identifier << ", " << actual.a << ", " << actual.e
+                                         << ", " << actual.i << ", " << actual.x4 << ", " << actual.x5 << ", "
+                                         << actual.x6 << "}, expected {" << expected.body_identifier << ", "
+                                         << expected.a << ", " << expected.e << ", " << expected.i << ", "
+                                         << expected.x4 << ", " << expected.x5 << ", " << expected.x6 << "}";
 }
 
 /// Opens `orbitas.sal` and passes its two header lines.
@@ -110,31 +110,40 @@ TEST_F(SnapshotReader, ReadsBodyRecordsByTheFreeFormatRules)
         {"tabs", "10\t1.5\t0.2\t12.0\t0\t0\t0\n", {plain}},
         {"leading blanks and blank lines before the record", "\n \n\t  10 1.5 0.2 12.0 0 0 0\n", {plain}},
         {"CR LF", "10 1.5 0.2 12.0 0 0 0\r\n10 1.5 0.2\r\n12.0 0 0 0\n", {plain, plain}},
-        {"the rest of the last line is ignored", "10 1.5 0.2 12.0 0 0 0 99 junk\n11 1 2 3 4 5 6\n",
+        {"the rest of the last line is ignored",
+         "10 1.5 0.2 12.0 0 0 0 99 junk\n11 1 2 3 4 5 6\n",
          {plain, {11, 1, 2, 3, 4, 5, 6}}},
         {"a value ends at a slash with the rest ignored", "10 1.5 0.2 12.0 0 0 0/junk\n", {plain}},
-        {"null values keep the previous record's fields", first_line + "11,,0.3,,,5/\n",
+        {"null values keep the previous record's fields",
+         first_line + "11,,0.3,,,5/\n",
          {first, {11, 7.0, 0.3, 70.0, 1, 5, 3}}},
-        {"a comma or semicolon opening a record is a null identifier", first_line + ",8.0;9.0 1 2 3 4\n",
+        {"a comma or semicolon opening a record is a null identifier",
+         first_line + ",8.0;9.0 1 2 3 4\n",
          {first, {10, 8.0, 9.0, 1, 2, 3, 4}}},
         {"a slash ends the record", first_line + "10 1.5 /\n", {first, {10, 1.5, 0.7, 70.0, 1, 2, 3}}},
         {"a slash opening a record leaves every field", first_line + "/ 11 1 1 1 1 1 1\n", {first, first}},
-        {"a slash opening a continuation line", first_line + "11 1.5\n/5 7 8\n",
+        {"a slash opening a continuation line",
+         first_line + "11 1.5\n/5 7 8\n",
          {first, {11, 1.5, 0.7, 70.0, 1, 2, 3}}},
-        {"a comma first on a continuation line belongs to the line end", first_line + "10 1.5\n,0.2 3 4 5 6\n",
+        {"a comma first on a continuation line belongs to the line end",
+         first_line + "10 1.5\n,0.2 3 4 5 6\n",
          {first, {10, 1.5, 0.2, 3, 4, 5, 6}}},
         {"after a comma a comma first on the next line is a null value",
-         first_line + "10 1.5,\n,0.2 3 4 5 6\n", {first, {10, 1.5, 0.7, 0.2, 3, 4, 5}}},
-        {"a comma, blanks and a line end make one separator", first_line + "10 1.5 ,  \n,0.2 3 4 5 6\n",
+         first_line + "10 1.5,\n,0.2 3 4 5 6\n",
+         {first, {10, 1.5, 0.7, 0.2, 3, 4, 5}}},
+        {"a comma, blanks and a line end make one separator",
+         first_line + "10 1.5 ,  \n,0.2 3 4 5 6\n",
          {first, {10, 1.5, 0.7, 0.2, 3, 4, 5}}},
         {"a comma alone on a continuation line is passed over with its line",
-         first_line + "10 1.5\n , \n0.2 3 4 5 6\n", {first, {10, 1.5, 0.2, 3, 4, 5, 6}}},
-        {"a semicolon first on a continuation line is a null value", first_line + "10 1.5\n;0.2 3 4 5 6\n",
+         first_line + "10 1.5\n , \n0.2 3 4 5 6\n",
+         {first, {10, 1.5, 0.2, 3, 4, 5, 6}}},
+        {"a semicolon first on a continuation line is a null value",
+         first_line + "10 1.5\n;0.2 3 4 5 6\n",
          {first, {10, 1.5, 0.7, 0.2, 3, 4, 5}}},
-        {"a blank line before the record counts as a line end without comma",
-         "  \n,10 1.5 0.2 12.0 0 0 0\n", {plain}},
-        {"repeated values", "10 6*0.5\n10 7*0.25\n", {{10, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5},
-                                                     {10, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25}}},
+        {"a blank line before the record counts as a line end without comma", "  \n,10 1.5 0.2 12.0 0 0 0\n", {plain}},
+        {"repeated values",
+         "10 6*0.5\n10 7*0.25\n",
+         {{10, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5}, {10, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25}}},
         {"repeated null values", first_line + "10 2* 5.0 4 5 6 7\n", {first, {10, 7.0, 0.7, 5.0, 4, 5, 6}}},
         {"the largest repeat count and leading zeros",
          "10 200000000*0.5\n11 0006*-0.5\n",
@@ -142,9 +151,10 @@ TEST_F(SnapshotReader, ReadsBodyRecordsByTheFreeFormatRules)
         {"a repeated identifier fills one item", "1*12 3*1 3*2\n", {{12, 1, 1, 1, 2, 2, 2}}},
         {"a repeat split from its values by a line end", "10 2*4\n3*5 9\n", {{10, 4, 4, 5, 5, 5, 9}}},
         {"the last line without a line end", "10 1.5 0.2 12.0 0 0 0", {plain}},
-        {"the special reals", "10 Inf -Infinity nan 1e999 -1e999 1e-999\n",
-         {{10, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-           std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0}}},
+        {"the special reals",
+         "10 Inf -Infinity nan 1e999 -1e999 1e-999\n",
+         {{10, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::nan(""),
+           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0}}},
         {"real forms", "10 1.0D2 1.0d+2 1e2 1+2 100. .5\n", {{10, 100, 100, 100, 100, 100, 0.5}}},
         {"a lone CR separates values like a blank", "10\r1.5 0.2\r12.0 0 0 0\r\n", {plain}},
     };
@@ -224,8 +234,8 @@ TEST_F(SnapshotReader, ReadsTheSameRecordsWhateverTheLayout)
         const body_record record{10 + k, 1.0 + k * 0.001, k % 100 * 0.01, k % 180 + 0.5, k * 0.1, -k * 0.2, 3e-5 * k};
         expected.push_back(record);
         char line[256];
-        std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g %.17g %.17g %.17g\n", record.body_identifier,
-                      record.a, record.e, record.i, record.x4, record.x5, record.x6);
+        std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g %.17g %.17g %.17g\n", record.body_identifier, record.a,
+                      record.e, record.i, record.x4, record.x5, record.x6);
         plain += line;
         std::snprintf(line, sizeof line, "\t%d,%.17E;\r\n\n %.17e\t%.17G\r\n,  %.17g , %.17g;%.17g  junk, 1\n",
                       record.body_identifier, record.a, record.e, record.i, record.x4, record.x5, record.x6);
@@ -312,7 +322,10 @@ private:
     }
     unsigned pick(unsigned n) { return static_cast<unsigned>(next() % n); }
     template <std::size_t n>
-    const char* one_of(const char* const (&choices)[n]) { return choices[pick(n)]; }
+    const char* one_of(const char* const (&choices)[n])
+    {
+        return choices[pick(n)];
+    }
 
     std::string digits(int count)
     {
@@ -325,8 +338,7 @@ private:
     std::string integer()
     {
         const char* const signs[] = {"", "", "", "+", "-"};
-        return one_of(signs) + std::to_string(pick(3) == 0 ? pick(10) : 10 + pick(1000000)) +
-               (pick(50) == 0 ? "" : "");
+        return one_of(signs) + std::to_string(pick(3) == 0 ? pick(10) : 10 + pick(1000000)) + (pick(50) == 0 ? "" : "");
     }
 
     std::string real()
@@ -334,8 +346,19 @@ private:
         const char* const signs[] = {"", "", "", "-", "+"};
         const char* const letters[] = {"E", "e", "D", "d"};
         const char* const exponent_signs[] = {"", "+", "-"};
-        const char* const specials[] = {"Inf", "-Infinity", "nan", "1e400", "-1e-400", "4.9e-324", "1.5-3", "2+2",
-                                        "1*", "1*1.25", "1*7", "0.30000000000000004", "9007199254740993"};
+        const char* const specials[] = {"Inf",
+                                        "-Infinity",
+                                        "nan",
+                                        "1e400",
+                                        "-1e-400",
+                                        "4.9e-324",
+                                        "1.5-3",
+                                        "2+2",
+                                        "1*",
+                                        "1*1.25",
+                                        "1*7",
+                                        "0.30000000000000004",
+                                        "9007199254740993"};
         switch (pick(12)) {
         case 0: return one_of(specials);
         case 1: return one_of(signs) + digits(1 + static_cast<int>(pick(25)));  // up to 25 digits, no point
@@ -379,7 +402,7 @@ struct record_read {
 };
 
 std::vector<record_read> read_every_record(snapshot_reader::record_path path, unsigned converted_reals,
-                                          std::size_t buffer_bytes = snapshot_reader::default_buffer_bytes)
+                                           std::size_t buffer_bytes = snapshot_reader::default_buffer_bytes)
 {
     snapshot_reader reader(path, buffer_bytes);
     start_reading(reader, converted_reals);
@@ -441,21 +464,22 @@ TEST_F(SnapshotReader, ReadsAlikeWithBuffersOfAnySize)
     // Small buffers put records, values and line ends across the buffer's edge,
     // and make values longer than the buffer, which are taken piece by piece.
     using path = snapshot_reader::record_path;
-    const std::string long_values = std::string("0.0 3\n") + "10 1." + std::string(300, '0') +
-                                    "1 0.25e-" + std::string(200, '0') + "1 7 0 0 " + std::string(150, '9') +
-                                    "\n000000000000000000000000000012, 2*" + std::string(100, '4') +
-                                    "D-98 ; 1.00000000000000011102230246251565404236316680908203125" +
-                                    std::string(90, '0') + "1 1/\n 11 0.7000000000000000111022302462515654042363166809" +
-                                    "08203125" + std::string(120, '0') + " 0.0 10 3*\n";
+    const std::string long_values =
+        std::string("0.0 3\n") + "10 1." + std::string(300, '0') + "1 0.25e-" + std::string(200, '0') + "1 7 0 0 " +
+        std::string(150, '9') + "\n000000000000000000000000000012, 2*" + std::string(100, '4') +
+        "D-98 ; 1.00000000000000011102230246251565404236316680908203125" + std::string(90, '0') +
+        "1 1/\n 11 0.7000000000000000111022302462515654042363166809" + "08203125" + std::string(120, '0') +
+        " 0.0 10 3*\n";
     for (std::uint64_t seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         dir_.write("orbitas.sal", random_snapshot(seed).text(20, 100) + long_values);
         const std::vector<record_read> expected = read_every_record(path::full_rules_only, convert_all_reals);
-        for (std::size_t buffer_bytes : {16, 61, 256, 4099}) {
+        for (std::size_t buffer_bytes : {std::size_t{16}, std::size_t{61}, std::size_t{256}, std::size_t{4099}}) {
             SCOPED_TRACE(::testing::Message() << "buffer of " << buffer_bytes);
             expect_same_records(read_every_record(path::fast_first, convert_all_reals, buffer_bytes), expected);
-            expect_same_records(read_every_record(path::full_rules_only, convert_a | convert_e | convert_i, buffer_bytes),
-                                read_every_record(path::full_rules_only, convert_a | convert_e | convert_i));
+            expect_same_records(
+                read_every_record(path::full_rules_only, convert_a | convert_e | convert_i, buffer_bytes),
+                read_every_record(path::full_rules_only, convert_a | convert_e | convert_i));
         }
     }
 }
@@ -492,7 +516,8 @@ void expect_read_failure(unsigned converted_reals, operation failing, const std:
             read_until_failure(reader, failing);
         },
         ::testing::ExitedWithCode(2),
-        "^At line " + std::string(digits_pattern) + " of file tests/snapshot_reader_test\\.cpp \\(unit = 1, file = 'orbitas\\.sal'\\)\n" +
+        "^At line " + std::string(digits_pattern) +
+            " of file tests/snapshot_reader_test\\.cpp \\(unit = 1, file = 'orbitas\\.sal'\\)\n" +
             literally("Error: " + reason) + "\n$");
 }
 
@@ -524,8 +549,7 @@ TEST_F(SnapshotReader, ReportsEachMalformedRecordWithItsReason)
          "Bad real number in item 5 of list input"},
         {"partial word", "10 Infinit 0 0 0 0 0\n", operation::body, "Bad real number in item 2 of list input"},
         {"mantissa without digits", "10 . 0 0 0 0 0\n", operation::body, "Bad real number in item 2 of list input"},
-        {"exponent of a bare point", "10 1 .e5 0 0 0 0\n", operation::body,
-         "Bad real number in item 3 of list input"},
+        {"exponent of a bare point", "10 1 .e5 0 0 0 0\n", operation::body, "Bad real number in item 3 of list input"},
         {"a form feed inside a value", "10 1.5\f 0 0 0 0 0\n", operation::body,
          "Bad real number in item 2 of list input"},
         {"a NUL inside a value", std::string("10 1.5\0 0 0 0 0 0\n", 18), operation::body,
@@ -578,13 +602,14 @@ TEST_F(SnapshotReader, ReportsValuesLongerThanTheBufferAsItReportsShortOnes)
     }
 
     // And what they read well.
-    dir_.write("orbitas.sal", two_header_lines + ("0.0 1\n" + zeros + "12 " + zeros + "2*" + zeros + "1.5 " +
-                                                  digits + "e-" + zeros + "39 0 0 0\n"));
+    dir_.write("orbitas.sal", two_header_lines + ("0.0 1\n" + zeros + "12 " + zeros + "2*" + zeros + "1.5 " + digits +
+                                                  "e-" + zeros + "39 0 0 0\n"));
     snapshot_reader reader(snapshot_reader::record_path::fast_first, snapshot_reader::smallest_buffer_bytes);
     start_reading(reader);
     ASSERT_TRUE(reader.read_block_header(here()));
     reader.read_body_record(here());
-    EXPECT_TRUE(same_record(reader.body(), {12, 1.5, 1.5, 1.2345678901234567890123456789012345678901234567890, 0, 0, 0}));
+    EXPECT_TRUE(
+        same_record(reader.body(), {12, 1.5, 1.5, 1.2345678901234567890123456789012345678901234567890, 0, 0, 0}));
 }
 
 /// Numbers below `n` from a xorshift stream, for the snapshot generators below.
@@ -677,8 +702,17 @@ std::string separated_values_snapshot(std::uint64_t seed, int records)
 {
     dice pick{seed * 0x9E3779B97F4A7C15 + 5};
     auto real = [&] {
-        const char* const reals[] = {"1.5", "-0.25", "12.339906425300823", "5.3396162650045376E-002", "7", ".5",
-                                     "41381.595530311213", "2.5D0", "1e400", "-3.", "0.0"};
+        const char* const reals[] = {"1.5",
+                                     "-0.25",
+                                     "12.339906425300823",
+                                     "5.3396162650045376E-002",
+                                     "7",
+                                     ".5",
+                                     "41381.595530311213",
+                                     "2.5D0",
+                                     "1e400",
+                                     "-3.",
+                                     "0.0"};
         return std::string(reals[pick(11)]);
     };
     // A record holds null values or spreads over lines, not both: values
@@ -715,13 +749,13 @@ TEST_F(SnapshotReader, FastPathReadsCommaSeparatedValuesExactlyAsTheFullRules)
 
 TEST_F(SnapshotReader, FastPathReadsEveryGeneratedLayoutExactlyAsTheFullRules)
 {
-    for (const char* style : {"long", "short", "moving", "shortest", "shortest-comma", "shortest-semicolon", "column",
-                              "hostile"}) {
+    for (const char* style :
+         {"long", "short", "moving", "shortest", "shortest-comma", "shortest-semicolon", "column", "hostile"}) {
         for (const char* line_ends : {"", "--crlf"}) {
             SCOPED_TRACE(::testing::Message() << style << " " << line_ends);
             testing::child_options generate;
-            generate.arguments = {"--blocks", "5", "--bodies", "2000", "--seed", "11", "--style", style,
-                                  "--output", dir_.file("orbitas.sal")};
+            generate.arguments = {"--blocks", "5",       "--bodies", "2000",     "--seed",
+                                  "11",       "--style", style,      "--output", dir_.file("orbitas.sal")};
             if (*line_ends != '\0')
                 generate.arguments.push_back(line_ends);
             ASSERT_EQ(testing::run_child(SNAPSHOT_GENERATOR_PATH, generate).status, 0);
@@ -751,7 +785,8 @@ std::string fixed_columns_snapshot(std::uint64_t seed, int records)
             return static_cast<char>('0' + pick(10));
         }
         switch (c) {
-        case ' ': return before_identifier ? "\t\r "[pick(3)] : "\t\r, "[pick(4)];  // a comma first would be a null item
+        case ' ':
+            return before_identifier ? "\t\r "[pick(3)] : "\t\r, "[pick(4)];  // a comma first would be a null item
         case 'E': return "eDd"[pick(3)];
         case '+': return '-';
         case '-': return '+';
@@ -786,7 +821,7 @@ std::string fixed_columns_snapshot(std::uint64_t seed, int records)
                 line[at] = ' ';
         } else if (byte_changed) {
             const unsigned at = pick(static_cast<unsigned>(length));
-            line[at] = changed(line[at], at < std::string_view(line).find_first_not_of(' '), at > 0 ? line[at - 1] : ' ',
+            line[at] = changed(line[at], at<std::string_view(line).find_first_not_of(' '), at> 0 ? line[at - 1] : ' ',
                                line[at + 1]);
         }
         std::string record(line, static_cast<std::size_t>(length));
@@ -841,7 +876,9 @@ TEST_F(SnapshotReader, FastPathLeavesLinesOutOfTheirColumnsToTheFullRules)
 {
     const std::string line = "     123  5.0004534315951691E+00  8.9356046172118887E-02  6.1399997273944059E+00"
                              "  3.1157380477239043E+02 -6.3531816960291323E+01  4.3786079786038413E+01\n";
-    auto changed = [&line](std::size_t at, const char* bytes) { return std::string(line).replace(at, std::strlen(bytes), bytes); };
+    auto changed = [&line](std::size_t at, const char* bytes) {
+        return std::string(line).replace(at, std::strlen(bytes), bytes);
+    };
     // After three lines in the same columns, a line that keeps them but for one
     // byte (or, last, lines whose columns leave no blank to tell two values apart).
     const struct {

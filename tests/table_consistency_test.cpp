@@ -57,8 +57,17 @@ TEST(TableConsistency, TablesOfOneSnapshotAgreeOverTheirSharedAxes)
 {
     scratch_dir dir;
     child_options generate;
-    generate.arguments = {"--blocks", "6", "--bodies", "700", "--seed", "7", "--inside-grid", "--style", "short",
-                          "--output", dir.file("orbitas.sal")};
+    generate.arguments = {"--blocks",
+                          "6",
+                          "--bodies",
+                          "700",
+                          "--seed",
+                          "7",
+                          "--inside-grid",
+                          "--style",
+                          "short",
+                          "--output",
+                          dir.file("orbitas.sal")};
     ASSERT_EQ(run_child(SNAPSHOT_GENERATOR_PATH, generate).status, 0);
 
     for (const grid_tool* tool : {&perinc_tool(), &recinc_tool(), &recper_tool(), &recperinc_tool()}) {

@@ -47,12 +47,43 @@ protected:
 
 TEST_F(TextChannel, WritesLinesAndRowsByteForByte)
 {
-    const child_result result = probe({"write", "6", "celdas de 10 grados en i", "write", "6", "",
-                                       "create", "3", "table.sal", "write", "3", "  trailing  ",
-                                       "row", "3", "2", "0.05", "5", "0",
-                                       "row", "3", "2", "6.05", "175", "1000000000",
-                                       "row", "3", "3", "0.205", "6.05", "175", "-5",
-                                       "write", "3", std::string(200, 'x'), "close", "3", "end"});
+    const child_result result = probe({"write",
+                                       "6",
+                                       "celdas de 10 grados en i",
+                                       "write",
+                                       "6",
+                                       "",
+                                       "create",
+                                       "3",
+                                       "table.sal",
+                                       "write",
+                                       "3",
+                                       "  trailing  ",
+                                       "row",
+                                       "3",
+                                       "2",
+                                       "0.05",
+                                       "5",
+                                       "0",
+                                       "row",
+                                       "3",
+                                       "2",
+                                       "6.05",
+                                       "175",
+                                       "1000000000",
+                                       "row",
+                                       "3",
+                                       "3",
+                                       "0.205",
+                                       "6.05",
+                                       "175",
+                                       "-5",
+                                       "write",
+                                       "3",
+                                       std::string(200, 'x'),
+                                       "close",
+                                       "3",
+                                       "end"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(result.output, " celdas de 10 grados en i\r\n \r\n");
@@ -60,7 +91,8 @@ TEST_F(TextChannel, WritesLinesAndRowsByteForByte)
                                       "     0.050     5.000         0\r\n"
                                       "     6.050   175.0001000000000\r\n"
                                       "     0.205     6.050   175.000        -5\r\n"
-                                      " " + std::string(200, 'x') + "\r\n");
+                                      " " +
+                                          std::string(200, 'x') + "\r\n");
 }
 
 TEST_F(TextChannel, HoldsLinesAcrossTheEdgeOfItsHoldingArea)
@@ -124,8 +156,8 @@ TEST_F(TextChannel, GivesTheReasonOfEachFailedOpening)
         const child_result result = probe(c.arguments);
         EXPECT_EQ(result.status, 2);
         const int unit = c.arguments.size() > 3 ? 2 : std::stoi(c.arguments[1]);
-        EXPECT_EQ(result.errors,
-                  location(c.marker, " (unit = " + std::to_string(unit) + ", file = '')") + "Error: " + c.reason + "\n");
+        EXPECT_EQ(result.errors, location(c.marker, " (unit = " + std::to_string(unit) + ", file = '')") +
+                                     "Error: " + c.reason + "\n");
     }
     EXPECT_EQ(dir_.read("present.sal"), "kept as it was");
     EXPECT_FALSE(dir_.exists("missing.sal"));
@@ -179,8 +211,8 @@ TEST_F(TextChannel, FallsBackToTheAccessThePermissionsAllow)
     fs::permissions(dir_.file("writable.sal"), write_only);
     result = probe({"open", "1", "secret.sal"}, options);
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.errors,
-              location("open", " (unit = 1, file = '')") + "Error: Permission denied trying to open file 'secret.sal'\n");
+    EXPECT_EQ(result.errors, location("open", " (unit = 1, file = '')") +
+                                 "Error: Permission denied trying to open file 'secret.sal'\n");
 
     result = probe({"open", "1", "writable.sal", "write", "1", "fine", "read", "1"}, options);
     EXPECT_EQ(result.status, 2);
@@ -195,7 +227,8 @@ TEST_F(TextChannel, ReportsBeforeHeldStandardOutputWhenBothShareAFile)
 {
     child_options merged;
     merged.merge_output = true;
-    const child_result result = probe({"write", "6", "banner one", "write", "6", "banner two", "open", "1", "orbitas.sal"}, merged);
+    const child_result result =
+        probe({"write", "6", "banner one", "write", "6", "banner two", "open", "1", "orbitas.sal"}, merged);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.output, location("open", " (unit = 1, file = '')") +
                                  "Error: File 'orbitas.sal' does not exist\n banner one\r\n banner two\r\n");

@@ -42,14 +42,26 @@ constexpr std::string_view usage_text =
     "        hostile   every free-format feature, mixed from line to line\n";
 
 // The layouts of the body records, as integrators write them.
-enum class style { long_fields, short_decimals, moving_point, shortest, shortest_comma, shortest_semicolon, column,
-                   hostile };
+enum class style {
+    long_fields,
+    short_decimals,
+    moving_point,
+    shortest,
+    shortest_comma,
+    shortest_semicolon,
+    column,
+    hostile
+};
 
 constexpr std::pair<std::string_view, style> style_names[] = {
-    {"long", style::long_fields},       {"short", style::short_decimals},
-    {"moving", style::moving_point},    {"shortest", style::shortest},
-    {"shortest-comma", style::shortest_comma}, {"shortest-semicolon", style::shortest_semicolon},
-    {"column", style::column},          {"hostile", style::hostile},
+    {"long", style::long_fields},
+    {"short", style::short_decimals},
+    {"moving", style::moving_point},
+    {"shortest", style::shortest},
+    {"shortest-comma", style::shortest_comma},
+    {"shortest-semicolon", style::shortest_semicolon},
+    {"column", style::column},
+    {"hostile", style::hostile},
 };
 
 constexpr std::array<u64, 20> powers_of_ten = [] {
@@ -62,7 +74,8 @@ constexpr std::array<u64, 20> powers_of_ten = [] {
     return table;
 }();
 
-u64 mul_hi(u64 a, u64 b) {
+u64 mul_hi(u64 a, u64 b)
+{
     // Portable 64x64 -> high 64 bits; avoids the non-standard 128-bit type.
     const u64 a_lo = a & 0xffffffffU;
     const u64 a_hi = a >> 32;
@@ -78,11 +91,14 @@ u64 mul_hi(u64 a, u64 b) {
 
 class random_source {
 public:
-    explicit random_source(u64 seed) {
-        for (auto& word : state_) word = splitmix64(seed);
+    explicit random_source(u64 seed)
+    {
+        for (auto& word : state_)
+            word = splitmix64(seed);
     }
 
-    u64 next() {
+    u64 next()
+    {
         const u64 result = std::rotl(state_[1] * 5, 7) * 9;
         const u64 shifted = state_[1] << 17;
         state_[2] ^= state_[0];
@@ -95,7 +111,8 @@ public:
     }
 
     // Unbiased integer in [0, range), range > 0; multiply-and-reject keeps divisions rare.
-    u64 below(u64 range) {
+    u64 below(u64 range)
+    {
         u64 x = next();
         u64 low = x * range;
         if (low < range) {
@@ -112,7 +129,8 @@ public:
     bool chance(u64 percent) { return below(100) < percent; }
 
 private:
-    static u64 splitmix64(u64& seed) {
+    static u64 splitmix64(u64& seed)
+    {
         u64 z = (seed += 0x9e3779b97f4a7c15U);
         z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9U;
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebU;
@@ -133,21 +151,23 @@ struct decimal_real {
 };
 
 // Number of decimal digits of a non-zero value.
-int digit_count(u64 value) {
-    const int estimate = (std::bit_width(value) * 1233) >> 12;  // 1233 / 4096 ~ log10(2)
+int digit_count(u64 value)
+{
+    const int estimate = static_cast<int>((std::bit_width(value) * 1233) >> 12);  // 1233 / 4096 ~ log10(2)
     return estimate + (value >= powers_of_ten[static_cast<std::size_t>(estimate)] ? 1 : 0);
 }
 
 // Constant divisors for the usual cases let the compiler multiply instead of divide.
-u64 divide_by_pow10(u64 value, int power) {
+u64 divide_by_pow10(u64 value, int power)
+{
     switch (power) {
-        case 0: return value;
-        case 1: return value / 10;
-        case 2: return value / 100;
-        case 3: return value / 1000;
-        case 9: return value / 1'000'000'000;
-        case 10: return value / 10'000'000'000;
-        default: return value / powers_of_ten[static_cast<std::size_t>(power)];
+    case 0: return value;
+    case 1: return value / 10;
+    case 2: return value / 100;
+    case 3: return value / 1000;
+    case 9: return value / 1'000'000'000;
+    case 10: return value / 10'000'000'000;
+    default: return value / powers_of_ten[static_cast<std::size_t>(power)];
     }
 }
 
@@ -155,9 +175,11 @@ u64 divide_by_pow10(u64 value, int power) {
 // truncating surplus digits (so no bound of the drawn range is ever crossed) and,
 // when filler is given, topping up short values with random digits so that every
 // printed digit looks like a genuine double's.
-decimal_real from_fixed(u64 units, int decimals, random_source* filler) {
+decimal_real from_fixed(u64 units, int decimals, random_source* filler)
+{
     decimal_real result;
-    if (units == 0) return result;
+    if (units == 0)
+        return result;
     const int digits = digit_count(units);
     if (digits >= significant_digits) {
         const int surplus = digits - significant_digits;
@@ -165,23 +187,25 @@ decimal_real from_fixed(u64 units, int decimals, random_source* filler) {
         result.exponent = surplus - decimals;
     } else {
         const int missing = significant_digits - digits;
-        result.mantissa = units * powers_of_ten[missing];
-        if (filler != nullptr) result.mantissa += filler->below(powers_of_ten[missing]);
+        result.mantissa = units * powers_of_ten[static_cast<std::size_t>(missing)];
+        if (filler != nullptr)
+            result.mantissa += filler->below(powers_of_ten[static_cast<std::size_t>(missing)]);
         result.exponent = -decimals - missing;
     }
     return result;
 }
 
 // Uniform in [low_units, low_units + width_units) * 10^-decimals; the sum must fit in 64 bits.
-decimal_real uniform_real(random_source& random, u64 low_units, u64 width_units, int decimals) {
+decimal_real uniform_real(random_source& random, u64 low_units, u64 width_units, int decimals)
+{
     return from_fixed(low_units + random.below(width_units), decimals, &random);
 }
 
 // Density proportional to 1/x over [10^first_decade, 10^end_decade): a uniform decade,
 // then a mantissa in [1, 10) accepted with probability 1/mantissa.
-decimal_real log_uniform_real(random_source& random, int first_decade, int end_decade) {
-    const int decade = first_decade + static_cast<int>(random.below(
-                                          static_cast<u64>(end_decade - first_decade)));
+decimal_real log_uniform_real(random_source& random, int first_decade, int end_decade)
+{
+    const int decade = first_decade + static_cast<int>(random.below(static_cast<u64>(end_decade - first_decade)));
     u64 mantissa = 0;
     do {
         mantissa = smallest_mantissa + random.below(9 * smallest_mantissa);
@@ -201,25 +225,33 @@ struct options {
     bool crlf = false;
 };
 
-std::optional<u64> parse_count(std::string_view text, bool allow_suffix) {
+std::optional<u64> parse_count(std::string_view text, bool allow_suffix)
+{
     u64 factor = 1;
     if (allow_suffix && !text.empty()) {
         switch (text.back()) {
-            case 'K': case 'k': factor = u64{1} << 10; break;
-            case 'M': case 'm': factor = u64{1} << 20; break;
-            case 'G': case 'g': factor = u64{1} << 30; break;
-            default: break;
+        case 'K':
+        case 'k': factor = u64{1} << 10; break;
+        case 'M':
+        case 'm': factor = u64{1} << 20; break;
+        case 'G':
+        case 'g': factor = u64{1} << 30; break;
+        default: break;
         }
-        if (factor != 1) text.remove_suffix(1);
+        if (factor != 1)
+            text.remove_suffix(1);
     }
     u64 value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    if (value > UINT64_MAX / factor) return std::nullopt;
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    if (value > UINT64_MAX / factor)
+        return std::nullopt;
     return value * factor;
 }
 
-std::optional<options> parse_arguments(int argc, char** argv) {
+std::optional<options> parse_arguments(int argc, char** argv)
+{
     options result;
     for (int index = 1; index < argc; ++index) {
         std::string_view name = argv[index];
@@ -229,8 +261,10 @@ std::optional<options> parse_arguments(int argc, char** argv) {
             name = name.substr(0, equals);
         }
         const auto take_value = [&]() -> std::optional<std::string_view> {
-            if (value) return value;
-            if (index + 1 >= argc) return std::nullopt;
+            if (value)
+                return value;
+            if (index + 1 >= argc)
+                return std::nullopt;
             return std::string_view{argv[++index]};
         };
         const auto is_flag = [&](std::string_view flag) { return name == flag && !value; };
@@ -241,16 +275,23 @@ std::optional<options> parse_arguments(int argc, char** argv) {
             result.crlf = true;
         } else if (name == "--bytes" || name == "--blocks" || name == "--bodies" || name == "--seed") {
             const auto text = take_value();
-            if (!text) return std::nullopt;
+            if (!text)
+                return std::nullopt;
             const auto number = parse_count(*text, name == "--bytes");
-            if (!number) return std::nullopt;
-            if (name == "--bytes") result.bytes = *number;
-            else if (name == "--blocks") result.blocks = *number;
-            else if (name == "--bodies") result.bodies = *number;
-            else result.seed = *number;
+            if (!number)
+                return std::nullopt;
+            if (name == "--bytes")
+                result.bytes = *number;
+            else if (name == "--blocks")
+                result.blocks = *number;
+            else if (name == "--bodies")
+                result.bodies = *number;
+            else
+                result.seed = *number;
         } else if (name == "--style") {
             const auto text = take_value();
-            if (!text) return std::nullopt;
+            if (!text)
+                return std::nullopt;
             bool known = false;
             for (const auto& [style_name, layout] : style_names) {
                 if (*text == style_name) {
@@ -259,16 +300,19 @@ std::optional<options> parse_arguments(int argc, char** argv) {
                     known = true;
                 }
             }
-            if (!known) return std::nullopt;
+            if (!known)
+                return std::nullopt;
         } else if (name == "--output") {
             const auto text = take_value();
-            if (!text || text->empty()) return std::nullopt;
+            if (!text || text->empty())
+                return std::nullopt;
             result.output = std::string{*text};
         } else {
             return std::nullopt;
         }
     }
-    if (result.bytes.has_value() == result.blocks.has_value()) return std::nullopt;
+    if (result.bytes.has_value() == result.blocks.has_value())
+        return std::nullopt;
     return result;
 }
 
@@ -279,35 +323,42 @@ public:
     // Longer than any line this program writes, so one reservation covers a line.
     static constexpr std::size_t line_reserve = 512;
 
-    output_sink(std::FILE* stream, std::string name) : stream_(stream), name_(std::move(name)) {
+    output_sink(std::FILE* stream, std::string name) : stream_(stream), name_(std::move(name))
+    {
         // This buffer is the only one: the stream hands each flush straight on.
         std::setvbuf(stream_, nullptr, _IONBF, 0);
         buffer_.resize(capacity);
     }
 
-    char* reserve_line() {
-        if (capacity - used_ < line_reserve) flush();
+    char* reserve_line()
+    {
+        if (capacity - used_ < line_reserve)
+            flush();
         return buffer_.data() + used_;
     }
     void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
 
     u64 bytes_so_far() const { return written_ + used_; }
 
-    void flush() {
-        if (std::fwrite(buffer_.data(), 1, used_, stream_) != used_) fail("write");
+    void flush()
+    {
+        if (std::fwrite(buffer_.data(), 1, used_, stream_) != used_)
+            fail("write");
         written_ += used_;
         used_ = 0;
     }
 
-    void close() {
+    void close()
+    {
         flush();
-        if (stream_ == stdout ? std::fflush(stream_) != 0 : std::fclose(stream_) != 0) fail("close");
+        if (stream_ == stdout ? std::fflush(stream_) != 0 : std::fclose(stream_) != 0)
+            fail("close");
     }
 
 private:
-    [[noreturn]] void fail(const char* action) const {
-        std::fprintf(stderr, "snapshot_generator: %s failed on %s: %s\n", action, name_.c_str(),
-                     std::strerror(errno));
+    [[noreturn]] void fail(const char* action) const
+    {
+        std::fprintf(stderr, "snapshot_generator: %s failed on %s: %s\n", action, name_.c_str(), std::strerror(errno));
         std::exit(1);
     }
 
@@ -318,32 +369,38 @@ private:
     u64 written_ = 0;
 };
 
-char* put_text(char* out, std::string_view text) {
+char* put_text(char* out, std::string_view text)
+{
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
 }
 
-char* put_blanks(char* out, int count) {
-    for (; count > 0; --count) *out++ = ' ';
+char* put_blanks(char* out, int count)
+{
+    for (; count > 0; --count)
+        *out++ = ' ';
     return out;
 }
 
 // The formatters below write straight into the sink's reserved line (which has
 // room to spare), since small variable-length copies dominated the run time.
 
-char* put_unsigned(char* out, u64 value, int width) {
+char* put_unsigned(char* out, u64 value, int width)
+{
     out = put_blanks(out, width - digit_count(value | 1));
     return std::to_chars(out, out + 20, value).ptr;
 }
 
 // d.ddddddddddddddddE+xx, right-aligned in width.
-char* put_scientific(char* out, const decimal_real& value, int width) {
+char* put_scientific(char* out, const decimal_real& value, int width)
+{
     const bool minus = value.negative && value.mantissa != 0;
     const int power = value.mantissa == 0 ? 0 : value.exponent + (significant_digits - 1);
     const unsigned magnitude = static_cast<unsigned>(power < 0 ? -power : power);
     const int length = (minus ? 1 : 0) + significant_digits + 1 + 2 + (magnitude >= 100 ? 3 : 2);
     out = put_blanks(out, width - length);
-    if (minus) *out++ = '-';
+    if (minus)
+        *out++ = '-';
     if (value.mantissa == 0) {
         std::memset(out, '0', significant_digits + 1);
     } else {
@@ -354,23 +411,28 @@ char* put_scientific(char* out, const decimal_real& value, int width) {
     out += significant_digits + 1;
     *out++ = 'E';
     *out++ = power < 0 ? '-' : '+';
-    if (magnitude < 10) *out++ = '0';
+    if (magnitude < 10)
+        *out++ = '0';
     return std::to_chars(out, out + 3, magnitude).ptr;
 }
 
 // Fixed decimals chosen so the value shows `significant` digits counting the
 // leading zero of values below one, truncated like from_fixed; the values this
 // program draws stay far below the 10^15 where the arithmetic would overflow.
-char* put_fixed(char* out, const decimal_real& value, int significant) {
+char* put_fixed(char* out, const decimal_real& value, int significant)
+{
     const int power = value.mantissa == 0 ? 0 : value.exponent + (significant_digits - 1);
     const int integer_digits = power >= 0 ? power + 1 : 1;
     const int decimals = std::max(significant - integer_digits, 1);
     const int shift = value.exponent + decimals;
     u64 units = 0;
-    if (shift >= 0) units = value.mantissa * powers_of_ten[static_cast<std::size_t>(shift)];
-    else if (-shift < 20) units = divide_by_pow10(value.mantissa, -shift);
+    if (shift >= 0)
+        units = value.mantissa * powers_of_ten[static_cast<std::size_t>(shift)];
+    else if (-shift < 20)
+        units = divide_by_pow10(value.mantissa, -shift);
 
-    if (value.negative && units != 0) *out++ = '-';
+    if (value.negative && units != 0)
+        *out++ = '-';
     const int digits = digit_count(units | 1);
     if (digits <= decimals) {
         *out++ = '0';
@@ -380,26 +442,32 @@ char* put_fixed(char* out, const decimal_real& value, int significant) {
         return std::to_chars(out, out + 20, units).ptr;
     }
     char* const end = std::to_chars(out, out + 20, units).ptr;
-    for (char* moved = end; moved != end - decimals; --moved) *moved = moved[-1];
+    for (char* moved = end; moved != end - decimals; --moved)
+        *moved = moved[-1];
     end[-decimals] = '.';
     return end + 1;
 }
 
 // The power of ten of the leading digit.
-int leading_power(const decimal_real& value) {
+int leading_power(const decimal_real& value)
+{
     return value.mantissa == 0 ? 0 : value.exponent + (significant_digits - 1);
 }
 
 // 17 significant digits, right-aligned in width: F form with the point where
 // the magnitude puts it, E form with a three-digit exponent below 0.1.
-char* put_moving_point(char* out, const decimal_real& value, int width) {
+char* put_moving_point(char* out, const decimal_real& value, int width)
+{
     char text[40];
     char* end = text;
     const int power = leading_power(value);
-    if (value.negative && value.mantissa != 0) *end++ = '-';
+    if (value.negative && value.mantissa != 0)
+        *end++ = '-';
     char digits[significant_digits + 1];
-    if (value.mantissa == 0) std::memset(digits, '0', significant_digits);
-    else std::to_chars(digits, digits + significant_digits, value.mantissa);
+    if (value.mantissa == 0)
+        std::memset(digits, '0', significant_digits);
+    else
+        std::to_chars(digits, digits + significant_digits, value.mantissa);
     if (value.mantissa != 0 && power < -1) {
         *end++ = digits[0];
         *end++ = '.';
@@ -416,7 +484,8 @@ char* put_moving_point(char* out, const decimal_real& value, int width) {
     } else {
         end = put_text(end, std::string_view(digits, static_cast<std::size_t>(power + 1)));
         *end++ = '.';
-        end = put_text(end, std::string_view(digits + power + 1, static_cast<std::size_t>(significant_digits - power - 1)));
+        end = put_text(end,
+                       std::string_view(digits + power + 1, static_cast<std::size_t>(significant_digits - power - 1)));
     }
     out = put_blanks(out, width - static_cast<int>(end - text));
     return put_text(out, std::string_view(text, static_cast<std::size_t>(end - text)));
@@ -424,14 +493,18 @@ char* put_moving_point(char* out, const decimal_real& value, int width) {
 
 // The value cut to `kept` significant digits and written with no digit more
 // than it needs: plain decimals from 1e-4 to 1e16, else d.ddde-05.
-char* put_shortest(char* out, const decimal_real& value, int kept) {
-    if (value.mantissa == 0) return put_text(out, "0");
+char* put_shortest(char* out, const decimal_real& value, int kept)
+{
+    if (value.mantissa == 0)
+        return put_text(out, "0");
     char digits[significant_digits + 1];
     std::to_chars(digits, digits + significant_digits, value.mantissa);
     int count = kept;
-    while (count > 1 && digits[count - 1] == '0') --count;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
     const int power = leading_power(value);
-    if (value.negative) *out++ = '-';
+    if (value.negative)
+        *out++ = '-';
     if (power < -4 || power >= 16) {
         *out++ = digits[0];
         if (count > 1) {
@@ -440,17 +513,20 @@ char* put_shortest(char* out, const decimal_real& value, int kept) {
         }
         out = put_text(out, power < 0 ? "e-" : "e+");
         const int magnitude = power < 0 ? -power : power;
-        if (magnitude < 10) *out++ = '0';
+        if (magnitude < 10)
+            *out++ = '0';
         return std::to_chars(out, out + 4, magnitude).ptr;
     }
     if (power < 0) {
         out = put_text(out, "0.");
-        for (int zeros = -power - 1; zeros > 0; --zeros) *out++ = '0';
+        for (int zeros = -power - 1; zeros > 0; --zeros)
+            *out++ = '0';
         return put_text(out, std::string_view(digits, static_cast<std::size_t>(count)));
     }
     if (count <= power + 1) {
         out = put_text(out, std::string_view(digits, static_cast<std::size_t>(count)));
-        for (int zeros = power + 1 - count; zeros > 0; --zeros) *out++ = '0';
+        for (int zeros = power + 1 - count; zeros > 0; --zeros)
+            *out++ = '0';
         return out;
     }
     out = put_text(out, std::string_view(digits, static_cast<std::size_t>(power + 1)));
@@ -459,7 +535,8 @@ char* put_shortest(char* out, const decimal_real& value, int kept) {
 }
 
 // Significant digits of a shortest value: mostly 17 and 16, as doubles need, some fewer.
-int shortest_digits(random_source& random) {
+int shortest_digits(random_source& random)
+{
     const u64 pick = random.below(10);
     return pick < 5 ? 17 : pick < 8 ? 16 : 1 + static_cast<int>(random.below(15));
 }
@@ -471,7 +548,8 @@ struct orbit {
 
 constexpr u64 hyperbolic_percent = 3;
 
-orbit draw_orbit(random_source& random, u64 index, u64 planets, bool inside_grid) {
+orbit draw_orbit(random_source& random, u64 index, u64 planets, bool inside_grid)
+{
     orbit body;
     auto& [a, e, i, x4, x5, x6] = body.values;
     if (index < planets) {
@@ -509,22 +587,25 @@ constexpr u64 block_interval = 1000;
 
 // A real in one of the forms an integrator may write, for the hostile mix:
 // shortest, moving point, short fixed, or with a D or d exponent letter.
-char* put_any_form(char* out, random_source& random, const decimal_real& value) {
+char* put_any_form(char* out, random_source& random, const decimal_real& value)
+{
     switch (random.below(5)) {
-        case 0: return put_moving_point(out, value, 0);
-        case 1: return put_fixed(out, value, 7);
-        case 2: {
-            char* start = out;
-            out = put_scientific(out, value, 0);
-            for (char* p = start; p != out; ++p)
-                if (*p == 'E') *p = random.chance(50) ? 'D' : 'd';
-            return out;
-        }
-        default: return put_shortest(out, value, shortest_digits(random));
+    case 0: return put_moving_point(out, value, 0);
+    case 1: return put_fixed(out, value, 7);
+    case 2: {
+        char* start = out;
+        out = put_scientific(out, value, 0);
+        for (char* p = start; p != out; ++p)
+            if (*p == 'E')
+                *p = random.chance(50) ? 'D' : 'd';
+        return out;
+    }
+    default: return put_shortest(out, value, shortest_digits(random));
     }
 }
 
-char* put_one_of(char* out, random_source& random, std::initializer_list<std::string_view> texts) {
+char* put_one_of(char* out, random_source& random, std::initializer_list<std::string_view> texts)
+{
     return put_text(out, texts.begin()[random.below(texts.size())]);
 }
 
@@ -532,13 +613,16 @@ char* put_one_of(char* out, random_source& random, std::initializer_list<std::st
 // blanks, TABs, commas, semicolons, lone CRs, values split over lines, null
 // values, repeat counts, a slash, text after the last value, blank lines,
 // LF and CR LF.
-char* put_hostile_record(char* out, random_source& random, const orbit& body) {
+char* put_hostile_record(char* out, random_source& random, const orbit& body)
+{
     const bool nulls = random.chance(50);  // else the record may spread over lines
-    if (random.chance(5)) out = put_one_of(out, random, {"\n", "   \r\n", "\t\n"});
+    if (random.chance(5))
+        out = put_one_of(out, random, {"\n", "   \r\n", "\t\n"});
     out = put_blanks(out, static_cast<int>(random.below(4)));
     out = put_unsigned(out, body.identifier, 0);
     auto separator = [&] {
-        if (!nulls && random.chance(10)) return put_one_of(out, random, {"\n  ", "\r\n", ",\n", "\n, ", " \r\n\t"});
+        if (!nulls && random.chance(10))
+            return put_one_of(out, random, {"\n  ", "\r\n", ",\n", "\n, ", " \r\n\t"});
         return put_one_of(out, random, {" ", "\t", ", ", ",", ";", " ; ", "  ", " \t", " \r "});
     };
     const int written = nulls ? 3 : 6;
@@ -548,61 +632,63 @@ char* put_hostile_record(char* out, random_source& random, const orbit& body) {
     }
     if (nulls) {
         switch (random.below(6)) {
-            case 0: out = put_text(out, " /"); break;                  // x4, x5, x6 keep their values
-            case 1: out = put_text(out, " 3*"); break;                 // three null values
-            case 2: out = put_text(out, ",,, 7.5"); break;             // x4 and x5 null
-            case 3: out = put_text(out, "; 2*1.25 9"); break;          // a repeat count
-            default:
-                for (int k = 3; k < 6; ++k) {
-                    out = separator();
-                    out = put_any_form(out, random, body.values[static_cast<std::size_t>(k)]);
-                }
+        case 0: out = put_text(out, " /"); break;  // x4, x5, x6 keep their values
+        case 1: out = put_text(out, " 3*"); break;  // three null values
+        case 2: out = put_text(out, ",,, 7.5"); break;  // x4 and x5 null
+        case 3: out = put_text(out, "; 2*1.25 9"); break;  // a repeat count
+        default:
+            for (int k = 3; k < 6; ++k) {
+                out = separator();
+                out = put_any_form(out, random, body.values[static_cast<std::size_t>(k)]);
+            }
         }
     }
-    if (random.chance(10)) out = put_one_of(out, random, {"  ! note", "\t12 more", " , junk"});
+    if (random.chance(10))
+        out = put_one_of(out, random, {"  ! note", "\t12 more", " , junk"});
     return put_text(out, random.chance(50) ? "\r\n" : "\n");
 }
 
-void write_block(output_sink& sink, random_source& random, const options& settings, u64 block) {
+void write_block(output_sink& sink, random_source& random, const options& settings, u64 block)
+{
     const std::string_view line_end = settings.crlf ? "\r\n" : "\n";
     const u64 time = block * block_interval;
     const decimal_real time_value = from_fixed(time, 0, nullptr);
     const std::string_view shortest_separator = settings.layout == style::shortest_comma       ? ", "
                                                 : settings.layout == style::shortest_semicolon ? ";"
-                                                                                                : " ";
+                                                                                               : " ";
 
     char* out = sink.reserve_line();
     switch (settings.layout) {
-        case style::long_fields:
-            out = put_scientific(out, time_value, 23);
-            out = put_unsigned(out, settings.bodies, 9);
-            break;
-        case style::short_decimals:
-            out = put_unsigned(out, time, 0);
-            out = put_text(out, ".0 ");
-            out = put_unsigned(out, settings.bodies, 0);
-            break;
-        case style::moving_point:
-            out = put_moving_point(out, time_value, 26);
-            out = put_unsigned(out, settings.bodies, 12);
-            break;
-        case style::shortest:
-        case style::shortest_comma:
-        case style::shortest_semicolon:
-            out = put_shortest(out, time_value, 17);
-            out = put_text(out, shortest_separator);
-            out = put_unsigned(out, settings.bodies, 0);
-            break;
-        case style::column:
-            out = put_shortest(out, time_value, 17);
-            out = put_text(out, line_end);
-            out = put_unsigned(out, settings.bodies, 0);
-            break;
-        case style::hostile:
-            out = put_any_form(out, random, time_value);
-            out = put_one_of(out, random, {", ", ";", " ", "\t", " ,"});
-            out = put_unsigned(out, settings.bodies, 0);
-            break;
+    case style::long_fields:
+        out = put_scientific(out, time_value, 23);
+        out = put_unsigned(out, settings.bodies, 9);
+        break;
+    case style::short_decimals:
+        out = put_unsigned(out, time, 0);
+        out = put_text(out, ".0 ");
+        out = put_unsigned(out, settings.bodies, 0);
+        break;
+    case style::moving_point:
+        out = put_moving_point(out, time_value, 26);
+        out = put_unsigned(out, settings.bodies, 12);
+        break;
+    case style::shortest:
+    case style::shortest_comma:
+    case style::shortest_semicolon:
+        out = put_shortest(out, time_value, 17);
+        out = put_text(out, shortest_separator);
+        out = put_unsigned(out, settings.bodies, 0);
+        break;
+    case style::column:
+        out = put_shortest(out, time_value, 17);
+        out = put_text(out, line_end);
+        out = put_unsigned(out, settings.bodies, 0);
+        break;
+    case style::hostile:
+        out = put_any_form(out, random, time_value);
+        out = put_one_of(out, random, {", ", ";", " ", "\t", " ,"});
+        out = put_unsigned(out, settings.bodies, 0);
+        break;
     }
     sink.commit(put_text(out, line_end));
 
@@ -611,43 +697,42 @@ void write_block(output_sink& sink, random_source& random, const options& settin
         const orbit body = draw_orbit(random, index, planets, settings.inside_grid);
         out = sink.reserve_line();
         switch (settings.layout) {
-            case style::long_fields:
-                out = put_unsigned(out, body.identifier, 8);
-                for (const auto& value : body.values) {
-                    *out++ = ' ';
-                    out = put_scientific(out, value, 23);
-                }
-                break;
-            case style::short_decimals:
-                out = put_unsigned(out, body.identifier, 4);
-                for (std::size_t column = 0; column < body.values.size(); ++column) {
-                    *out++ = ' ';
-                    out = put_fixed(out, body.values[column], column == 0 ? 8 : 7);
-                }
-                break;
-            case style::moving_point:
-                out = put_unsigned(out, body.identifier, 12);
-                for (const auto& value : body.values) out = put_moving_point(out, value, 26);
-                break;
-            case style::shortest:
-            case style::shortest_comma:
-            case style::shortest_semicolon:
-                out = put_unsigned(out, body.identifier, 0);
-                for (const auto& value : body.values) {
-                    out = put_text(out, shortest_separator);
-                    out = put_shortest(out, value, shortest_digits(random));
-                }
-                break;
-            case style::column:
-                out = put_unsigned(out, body.identifier, 0);
-                for (const auto& value : body.values) {
-                    out = put_text(out, line_end);
-                    out = put_shortest(out, value, shortest_digits(random));
-                }
-                break;
-            case style::hostile:
-                sink.commit(put_hostile_record(out, random, body));
-                continue;
+        case style::long_fields:
+            out = put_unsigned(out, body.identifier, 8);
+            for (const auto& value : body.values) {
+                *out++ = ' ';
+                out = put_scientific(out, value, 23);
+            }
+            break;
+        case style::short_decimals:
+            out = put_unsigned(out, body.identifier, 4);
+            for (std::size_t column = 0; column < body.values.size(); ++column) {
+                *out++ = ' ';
+                out = put_fixed(out, body.values[column], column == 0 ? 8 : 7);
+            }
+            break;
+        case style::moving_point:
+            out = put_unsigned(out, body.identifier, 12);
+            for (const auto& value : body.values)
+                out = put_moving_point(out, value, 26);
+            break;
+        case style::shortest:
+        case style::shortest_comma:
+        case style::shortest_semicolon:
+            out = put_unsigned(out, body.identifier, 0);
+            for (const auto& value : body.values) {
+                out = put_text(out, shortest_separator);
+                out = put_shortest(out, value, shortest_digits(random));
+            }
+            break;
+        case style::column:
+            out = put_unsigned(out, body.identifier, 0);
+            for (const auto& value : body.values) {
+                out = put_text(out, line_end);
+                out = put_shortest(out, value, shortest_digits(random));
+            }
+            break;
+        case style::hostile: sink.commit(put_hostile_record(out, random, body)); continue;
         }
         sink.commit(put_text(out, line_end));
     }
@@ -655,7 +740,8 @@ void write_block(output_sink& sink, random_source& random, const options& settin
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc == 2 && (std::string_view{argv[1]} == "--help" || std::string_view{argv[1]} == "-h")) {
         std::fputs(usage_text.data(), stdout);
         return 0;
@@ -697,8 +783,7 @@ int main(int argc, char** argv) {
     random_source random(settings.seed);
     for (u64 block = 0;; ++block) {
         // A size target always yields at least one block: a header-only file is never what a size asks for.
-        if (settings.blocks ? block >= *settings.blocks
-                            : block > 0 && sink.bytes_so_far() >= *settings.bytes) {
+        if (settings.blocks ? block >= *settings.blocks : block > 0 && sink.bytes_so_far() >= *settings.bytes) {
             break;
         }
         write_block(sink, random, settings, block);

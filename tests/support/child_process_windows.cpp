@@ -122,11 +122,11 @@ child_result run_child(const std::string& program, const child_options& options)
     const std::string out_path = capture_file();
     const std::string err_path = capture_file();
     const HANDLE out = inheritable_writer(options.stdout_path.empty() ? out_path : options.stdout_path);
-    const HANDLE err = options.merge_output ? out
-                                            : inheritable_writer(options.stderr_path.empty() ? err_path : options.stderr_path);
+    const HANDLE err =
+        options.merge_output ? out : inheritable_writer(options.stderr_path.empty() ? err_path : options.stderr_path);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                                  nullptr);
+    const HANDLE in =
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
 
     std::wstring command_line;
     append_quoted(command_line, widened(program));

@@ -23,8 +23,11 @@ struct named_fault {
 #if defined(_WIN32)
 // Windows has no interrupted calls.
 inline constexpr named_fault named_faults[] = {
-    {"EIO", ERROR_IO_DEVICE},         {"ENOSPC", ERROR_DISK_FULL}, {"EFBIG", ERROR_FILE_TOO_LARGE},
-    {"EACCES", ERROR_ACCESS_DENIED},  {"short", 0},
+    {"EIO", ERROR_IO_DEVICE},
+    {"ENOSPC", ERROR_DISK_FULL},
+    {"EFBIG", ERROR_FILE_TOO_LARGE},
+    {"EACCES", ERROR_ACCESS_DENIED},
+    {"short", 0},
 };
 #else
 inline constexpr named_fault named_faults[] = {

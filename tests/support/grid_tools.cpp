@@ -8,22 +8,31 @@ namespace estados::testing {
 
 const grid_tool& perinc_tool()
 {
-    static const grid_tool tool{PERINC_PATH, "perinc.sal", {"celdas de 0.1 UA en q", "celdas de 10 grados en i"},
-                                "     q         i            N", 1098};
+    static const grid_tool tool{PERINC_PATH,
+                                "perinc.sal",
+                                {"celdas de 0.1 UA en q", "celdas de 10 grados en i"},
+                                "     q         i            N",
+                                1098};
     return tool;
 }
 
 const grid_tool& recinc_tool()
 {
-    static const grid_tool tool{RECINC_PATH, "recinc.sal", {"celdas de 0.01 en 1/a", "celdas de 10 grados en i"},
-                                "      1/a         i            N", 378};
+    static const grid_tool tool{RECINC_PATH,
+                                "recinc.sal",
+                                {"celdas de 0.01 en 1/a", "celdas de 10 grados en i"},
+                                "      1/a         i            N",
+                                378};
     return tool;
 }
 
 const grid_tool& recper_tool()
 {
-    static const grid_tool tool{RECPER_PATH, "recper.sal", {"celdas de 0.01 en 1/a", "celdas de 0.1 UA en q"},
-                                "      1/a       q            N", 1281};
+    static const grid_tool tool{RECPER_PATH,
+                                "recper.sal",
+                                {"celdas de 0.01 en 1/a", "celdas de 0.1 UA en q"},
+                                "      1/a       q            N",
+                                1281};
     return tool;
 }
 

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <limits>
 
-
 namespace estados {
 namespace {
 
@@ -41,7 +40,7 @@ template <typename predicate>
 double first_double_where(double low, double high, predicate reached)
 {
     std::uint64_t below = to_bits(low);  // reached is false here, or it is the first
-    std::uint64_t at = to_bits(high);    // reached is true here
+    std::uint64_t at = to_bits(high);  // reached is true here
     if (reached(low))
         return low;
     while (at - below > 1) {
@@ -61,10 +60,7 @@ int exact_perihelion_index(double a, double e)
     return cell_of(s, perihelion_cells, true);
 }
 
-int exact_inclination_index(double i)
-{
-    return cell_of(extended(i) / extended(10.0), inclination_cells, false);
-}
+int exact_inclination_index(double i) { return cell_of(extended(i) / extended(10.0), inclination_cells, false); }
 
 int exact_reciprocal_index(double a)
 {
@@ -93,7 +89,8 @@ const reciprocal_edges reciprocal_edge_table = [] {
     const double infinity = std::numeric_limits<double>::infinity();
     for (int k = 1; k < reciprocal_cells; ++k) {
         // The first a in a cell below k, less one step.
-        const double below_k = first_double_where(least, infinity, [k](double a) { return exact_reciprocal_index(a) < k; });
+        const double below_k =
+            first_double_where(least, infinity, [k](double a) { return exact_reciprocal_index(a) < k; });
         edges.last[k] = std::nextafter(below_k, 0.0);
     }
     edges.last[reciprocal_cells] = 0.0;

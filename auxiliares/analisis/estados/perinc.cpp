@@ -5,6 +5,7 @@
 int main()
 {
     using namespace estados;
-    constexpr tool_config perinc_config = tool_config_for<perihelion_axis, inclination_axis>("perinc.sal", "     q         i            N");
+    constexpr tool_config perinc_config =
+        tool_config_for<perihelion_axis, inclination_axis>("perinc.sal", "     q         i            N");
     run_grid_tool(perinc_config);
 }

@@ -5,6 +5,7 @@
 int main()
 {
     using namespace estados;
-    constexpr tool_config recinc_config = tool_config_for<reciprocal_axis, inclination_axis>("recinc.sal", "      1/a         i            N");
+    constexpr tool_config recinc_config =
+        tool_config_for<reciprocal_axis, inclination_axis>("recinc.sal", "      1/a         i            N");
     run_grid_tool(recinc_config);
 }

@@ -5,6 +5,7 @@
 int main()
 {
     using namespace estados;
-    constexpr tool_config recper_config = tool_config_for<reciprocal_axis, perihelion_axis>("recper.sal", "      1/a       q            N");
+    constexpr tool_config recper_config =
+        tool_config_for<reciprocal_axis, perihelion_axis>("recper.sal", "      1/a       q            N");
     run_grid_tool(recper_config);
 }

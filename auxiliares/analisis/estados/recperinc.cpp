@@ -5,6 +5,7 @@
 int main()
 {
     using namespace estados;
-    constexpr tool_config recperinc_config = tool_config_for<reciprocal_axis, perihelion_axis, inclination_axis>("recperinc.sal", "      1/a       q         i            N");
+    constexpr tool_config recperinc_config = tool_config_for<reciprocal_axis, perihelion_axis, inclination_axis>(
+        "recperinc.sal", "      1/a       q         i            N");
     run_grid_tool(recperinc_config);
 }

@@ -31,8 +31,8 @@ template <typename... axes>
 constexpr tool_config tool_config_for(std::string_view output_file_name, std::string_view caption_text)
 {
     using grid = axis_grid<axes...>;
-    return {grid::banner_lines, grid::reals_used,      grid::axis_count,  grid::cell_total,
-            grid::count,        grid::centres_of,      output_file_name,  caption_text};
+    return {grid::banner_lines, grid::reals_used, grid::axis_count, grid::cell_total,
+            grid::count,        grid::centres_of, output_file_name, caption_text};
 }
 
 }  // namespace estados

@@ -12,10 +12,8 @@
 namespace estados {
 
 byte_buffer::byte_buffer(std::size_t capacity)
-    : capacity_(capacity)
-    , top_up_below_(std::min(fast_path_margin, static_cast<std::ptrdiff_t>(capacity / 2)))
-{
-}
+    : capacity_(capacity), top_up_below_(std::min(fast_path_margin, static_cast<std::ptrdiff_t>(capacity / 2)))
+{}
 
 byte_buffer::~byte_buffer() { std::free(buffer_); }
 

@@ -82,10 +82,10 @@ private:
     std::size_t capacity_;
     std::ptrdiff_t top_up_below_;
     std::uint64_t buffer_offset_ = 0;  // where in the file the buffer's first byte lies
-    const char* next_ = nullptr;       // first unread byte
-    const char* end_ = nullptr;        // end of the bytes read; a '\n' sentinel stands there
-    bool file_done_ = false;           // the file has no more bytes to give
-    bool end_seen_ = false;            // the end of the file was taken once as a line end
+    const char* next_ = nullptr;  // first unread byte
+    const char* end_ = nullptr;  // end of the bytes read; a '\n' sentinel stands there
+    bool file_done_ = false;  // the file has no more bytes to give
+    bool end_seen_ = false;  // the end of the file was taken once as a line end
     call_site site_{};
     long_value_text long_value_;  // a value longer than the buffer, as a short text
 };

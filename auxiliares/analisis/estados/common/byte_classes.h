@@ -14,8 +14,8 @@ namespace estados {
 /// The characters that end a value's text: blank, TAB, comma, semicolon, slash, CR, LF.
 inline constexpr std::array<bool, 256> separator_table = [] {
     std::array<bool, 256> table{};
-    for (unsigned char c : {' ', '\t', ',', ';', '/', '\r', '\n'})
-        table[c] = true;
+    for (char c : {' ', '\t', ',', ';', '/', '\r', '\n'})
+        table[static_cast<unsigned char>(c)] = true;
     return table;
 }();
 

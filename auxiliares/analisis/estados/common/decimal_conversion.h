@@ -16,26 +16,25 @@ namespace estados::decimal {
 constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 constexpr std::uint64_t integer_powers_of_ten[] = {1,
-                                                  10,
-                                                  100,
-                                                  1000,
-                                                  10000,
-                                                  100000,
-                                                  1000000,
-                                                  10000000,
-                                                  100000000,
-                                                  1000000000,
-                                                  10000000000,
-                                                  100000000000,
-                                                  1000000000000,
-                                                  10000000000000,
-                                                  100000000000000,
-                                                  1000000000000000,
-                                                  10000000000000000};
+                                                   10,
+                                                   100,
+                                                   1000,
+                                                   10000,
+                                                   100000,
+                                                   1000000,
+                                                   10000000,
+                                                   100000000,
+                                                   1000000000,
+                                                   10000000000,
+                                                   100000000000,
+                                                   1000000000000,
+                                                   10000000000000,
+                                                   100000000000000,
+                                                   1000000000000000,
+                                                   10000000000000000};
 
-constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 /// The value of 8 decimal digits, the first the most significant, in three multiplications.
 inline std::uint32_t eight_digits_value(std::uint64_t bytes)
@@ -43,7 +42,8 @@ inline std::uint32_t eight_digits_value(std::uint64_t bytes)
     bytes -= 0x3030303030303030;
     bytes = (bytes * 10) + (bytes >> 8);
     bytes = (((bytes & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-             (((bytes >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+             (((bytes >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+            32;
     return static_cast<std::uint32_t>(bytes);
 }
 
@@ -89,8 +89,10 @@ inline const char* take_digit_run(const char* p, std::uint64_t& digits)
                 // The run's digits moved to the high end, '0's in before them.
                 const int shift = 8 * (8 - count);
                 const std::uint64_t moved = shift == 64 ? 0 : bytes << shift;
-                const std::uint64_t zeros = count == 0 ? 0x3030303030303030 : 0x3030303030303030 >> (8 * count);
-                digits = digits * integer_powers_of_ten[count] + eight_digits_value(moved | zeros);
+                const std::uint64_t zeros =
+                    count == 0 ? std::uint64_t{0x3030303030303030} : std::uint64_t{0x3030303030303030} >> (8 * count);
+                digits =
+                    digits * integer_powers_of_ten[static_cast<std::size_t>(count)] + eight_digits_value(moved | zeros);
             }
             return p + count;
         }

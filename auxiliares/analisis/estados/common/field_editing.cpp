@@ -33,8 +33,8 @@ int decimal_digits(double magnitude, char (&digits)[significant_digits])
     }
     char text[64];
     // "d.ddd...de+xx": one digit, the point, 22 digits, then the exponent.
-    auto result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
-                                significant_digits - 1);
+    auto result =
+        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, significant_digits - 1);
     digits[0] = text[0];
     std::memcpy(digits + 1, text + 2, significant_digits - 1);
     const char* exponent_text = text + 1 + significant_digits + 1;  // just past the 'e'

@@ -159,8 +159,7 @@ void long_value_text::take_real(char c)
         if (exponent_ < exponent_saturation)
             exponent_ = exponent_ * 10 + (c - '0');
         return;
-    case phase::malformed:
-        return;
+    case phase::malformed: return;
     }
 }
 
@@ -200,11 +199,8 @@ void long_value_text::put_value()
         return;
     }
     switch (phase_) {
-    case phase::start:
-        return;  // the sign alone
-    case phase::special:
-        put(std::string_view(special_, static_cast<std::size_t>(special_length_)));
-        return;
+    case phase::start: return;  // the sign alone
+    case phase::special: put(std::string_view(special_, static_cast<std::size_t>(special_length_))); return;
     case phase::mantissa:
     case phase::exponent_digits:
         if (!digits_seen_) {
@@ -229,8 +225,7 @@ void long_value_text::put_value()
     case phase::exponent_sign:
         put("1e");  // an exponent with no digit
         return;
-    case phase::malformed:
-        return;
+    case phase::malformed: return;
     }
 }
 

@@ -28,13 +28,13 @@ public:
 
 private:
     enum class phase : unsigned char {
-        start,              // nothing yet, or only the sign
-        special,            // letters after the sign: Inf, Infinity or NaN
-        mantissa,           // digits, at most one point
-        exponent_letter,    // after E, e, D or d: a sign or a digit
-        exponent_sign,      // after the exponent's sign: a digit
+        start,  // nothing yet, or only the sign
+        special,  // letters after the sign: Inf, Infinity or NaN
+        mantissa,  // digits, at most one point
+        exponent_letter,  // after E, e, D or d: a sign or a digit
+        exponent_sign,  // after the exponent's sign: a digit
         exponent_digits,
-        malformed,          // no scanner accepts the text, whatever follows
+        malformed,  // no scanner accepts the text, whatever follows
     };
 
     void take_repeat_digit(char c);
@@ -61,14 +61,14 @@ private:
     char sign_ = 0;
     char special_[16] = {};
     int special_length_ = 0;
-    bool digits_seen_ = false;    // a digit of the mantissa or of the integer
+    bool digits_seen_ = false;  // a digit of the mantissa or of the integer
     bool point_seen_ = false;
     char significant_[deciding_digits] = {};
     int significant_length_ = 0;
-    bool rest_nonzero_ = false;   // a non-zero significant digit beyond those kept
-    std::int64_t scale_ = 0;      // value = significant digits * 10^(scale + exponent)
+    bool rest_nonzero_ = false;  // a non-zero significant digit beyond those kept
+    std::int64_t scale_ = 0;  // value = significant digits * 10^(scale + exponent)
     bool exponent_negative_ = false;
-    std::int64_t exponent_ = 0;   // saturated
+    std::int64_t exponent_ = 0;  // saturated
 
     // The longest short text: a repeat count of 9 digits and its star, a
     // sign, "0.", the digits kept, a non-zero digit for the rest, "e" and an

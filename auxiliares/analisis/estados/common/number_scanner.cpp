@@ -1,6 +1,6 @@
 #include "number_scanner.h"
-#include "long_value.h"
 #include "decimal_conversion.h"
+#include "long_value.h"
 
 #include <algorithm>
 #include <array>
@@ -55,9 +55,9 @@ struct real_text {
     const char* mantissa_last;
     std::uint64_t leading_digits;  // the first (at most 19) significant digits
     int leading_count;
-    bool digits_dropped;          // significant digits beyond the first 19
-    std::int64_t scale;           // value ~ leading_digits * 10^(scale + exponent)
-    std::int64_t exponent;        // the written exponent, clamped
+    bool digits_dropped;  // significant digits beyond the first 19
+    std::int64_t scale;  // value ~ leading_digits * 10^(scale + exponent)
+    std::int64_t exponent;  // the written exponent, clamped
 };
 
 /// The general conversion: correctly rounded for mantissas and exponents of
@@ -195,9 +195,8 @@ bool scan_real(const char* first, const char* last, double* value)
 
     double magnitude = 0.0;
     const std::int64_t power = text.scale + text.exponent;
-    if (text.leading_digits != 0 &&
-        (text.digits_dropped || power < -27 || power > 27 ||
-         !convert_short(text.leading_digits, static_cast<int>(power), magnitude)))
+    if (text.leading_digits != 0 && (text.digits_dropped || power < -27 || power > 27 ||
+                                     !convert_short(text.leading_digits, static_cast<int>(power), magnitude)))
         magnitude = convert_exactly(text);
     *value = negative ? -magnitude : magnitude;
     return true;

@@ -11,6 +11,7 @@
 // What this path takes, it reads exactly as the full rules do.
 
 #include "byte_constants.h"
+#include "vector_byte_classes.h"
 #include "number_scanner.h"
 #include "plain_line.h"
 #include "plain_number.h"
@@ -29,7 +30,7 @@ using plain_line_detail::lowest_bit;
 using plain_number_detail::integer_powers_of_ten;
 using plain_number_detail::is_digit;
 
-constexpr int column_words = 3;                       // 192 bytes: a line and its line end
+constexpr int column_words = 3;  // 192 bytes: a line and its line end
 constexpr int column_bytes = 64 * column_words;
 constexpr std::ptrdiff_t column_reach = column_bytes + 16;  // bytes read from a line's start, at most
 
@@ -37,20 +38,20 @@ constexpr std::ptrdiff_t column_reach = column_bytes + 16;  // bytes read from a
 struct real_columns {
     int sign = 0;  // a blank or a sign, just before the first digit
     int first_digit = 0;
-    int whole_count = 0;     // 1 to 8
+    int whole_count = 0;  // 1 to 8
     int fraction_count = 0;  // 0 to 16, after the point
-    int exponent_sign = 0;   // 0: no exponent
+    int exponent_sign = 0;  // 0: no exponent
     int exponent_first = 0;
     int exponent_count = 0;  // 1 to 4
-    int last = 0;            // the value's last byte
+    int last = 0;  // the value's last byte
 };
 
 /// The columns of a line: which bytes must be what.
 struct column_layout {
     int line_length = 0;  // bytes before the line end; 0 while no columns are known
     int identifier_last = 0;  // the identifier's last digit: blanks, a sign and digits fill 0 to here
-    std::uint64_t fixed[column_words] = {};       // bytes equal to the learned line's (blanks, points, letters, line end)
-    std::uint64_t digits[column_words] = {};      // digits
+    std::uint64_t fixed[column_words] = {};  // bytes equal to the learned line's (blanks, points, letters, line end)
+    std::uint64_t digits[column_words] = {};  // digits
     std::uint64_t value_signs[column_words] = {};  // a blank or a sign
     std::uint64_t exponent_signs[column_words] = {};  // a sign
     real_columns reals[6];
@@ -156,30 +157,25 @@ inline bool learn_columns(const char* line, const char* line_end, column_layout&
 
 /// One bit per byte of the 192 bytes at a line's start.
 struct column_classes {
-    std::uint64_t same[column_words];    // equal to the learned line's byte
+    std::uint64_t same[column_words];  // equal to the learned line's byte
     std::uint64_t digits[column_words];
     std::uint64_t blanks[column_words];
     std::uint64_t signs[column_words];
 };
 
-ESTADOS_VECTOR_TARGET inline column_classes classify_columns(const char* p,
-                                                                              const column_layout& layout)
+ESTADOS_VECTOR_TARGET inline column_classes classify_columns(const char* p, const column_layout& layout)
 {
+    using namespace byte_class;
     const repeated_bytes& is = repeated_byte_table;
     column_classes classes{};
     for (int part = 0; part < 2 * column_words; ++part) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
         const __m256i learned = _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.bytes + 32 * part));
-        const __m256i from_zero = _mm256_sub_epi8(bytes, repeated(is.zero));
-        const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(from_zero, repeated(is.nine)), from_zero);
-        const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, repeated(is.minus)),
-                                             _mm256_cmpeq_epi8(bytes, repeated(is.plus)));
         const unsigned shift = 32 * static_cast<unsigned>(part % 2);
-        auto bits = [shift](int mask) { return std::uint64_t{static_cast<std::uint32_t>(mask)} << shift; };
-        classes.same[part / 2] |= bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, learned)));
-        classes.digits[part / 2] |= bits(_mm256_movemask_epi8(digit));
-        classes.blanks[part / 2] |= bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, repeated(is.blank))));
-        classes.signs[part / 2] |= bits(_mm256_movemask_epi8(sign));
+        classes.same[part / 2] |= bits32(_mm256_cmpeq_epi8(bytes, learned), shift);
+        classes.digits[part / 2] |= bits32(digits32(bytes), shift);
+        classes.blanks[part / 2] |= bits32(equal32(bytes, is.blank), shift);  // the blank only, no TAB or CR
+        classes.signs[part / 2] |= bits32(signs32(bytes), shift);
     }
     return classes;
 }
@@ -217,8 +213,8 @@ ESTADOS_VECTOR_TARGET inline std::uint64_t digit_run_value(const char* p, int co
 {
     // One whole digit and a two-digit exponent are the common columns.
     const char* whole = p + real.first_digit;
-    std::uint64_t digits = real.whole_count == 1 ? static_cast<unsigned>(*whole - '0')
-                                                 : digits_value(whole, real.whole_count);
+    std::uint64_t digits =
+        real.whole_count == 1 ? static_cast<unsigned>(*whole - '0') : digits_value(whole, real.whole_count);
     digits = digits * integer_powers_of_ten[real.fraction_count] +
              digit_run_value(whole + real.whole_count + 1, real.fraction_count);
     int power = -real.fraction_count;
@@ -244,25 +240,31 @@ ESTADOS_VECTOR_TARGET inline std::uint64_t digit_run_value(const char* p, int co
 /// 16 bytes are readable. Only the reals in `converted` are converted into
 /// `body`. The processor must have AVX2.
 template <unsigned converted>
-[[gnu::always_inline]] ESTADOS_VECTOR_TARGET inline const char* scan_columns(const char* p, const char* end, const column_layout& layout,
-                                                       body_record& body)
+[[gnu::always_inline]] ESTADOS_VECTOR_TARGET inline const char*
+scan_columns(const char* p, const char* end, const column_layout& layout, body_record& body)
 {
     if (end - p < column_reach)
         return nullptr;
     const column_classes c = classify_columns(p, layout);
     std::uint64_t refused = 0;
     for (int word = 0; word < column_words; ++word) {
-        refused |= (layout.fixed[word] & ~c.same[word]) | (layout.digits[word] & ~c.digits[word]) |
-                   (layout.value_signs[word] & ~(c.blanks[word] | c.signs[word])) |
-                   (layout.exponent_signs[word] & ~c.signs[word]);
+        const std::uint64_t fixed_byte_changed = layout.fixed[word] & ~c.same[word];
+        const std::uint64_t digit_missing = layout.digits[word] & ~c.digits[word];
+        const std::uint64_t value_sign_not_blank_or_sign = layout.value_signs[word] & ~(c.blanks[word] | c.signs[word]);
+        const std::uint64_t exponent_sign_missing = layout.exponent_signs[word] & ~c.signs[word];
+        refused |= fixed_byte_changed | digit_missing | value_sign_not_blank_or_sign | exponent_sign_missing;
     }
     // The identifier: blanks, then perhaps a sign, then digits up to its last column.
     const std::uint64_t identifier_bytes = (std::uint64_t{2} << layout.identifier_last) - 1;
     const std::uint64_t identifier_digits = c.digits[0] & identifier_bytes;
     const std::uint64_t first_digit = identifier_digits & (0 - identifier_digits);
     const std::uint64_t sign = c.signs[0] & (first_digit >> 1);
-    refused |= (identifier_digits + first_digit) ^ (std::uint64_t{2} << layout.identifier_last);
-    refused |= identifier_bytes & ~(identifier_digits | sign | c.blanks[0]);
+    // Adding the first digit carries through a run of digits: one unbroken
+    // run up to the last column leaves only the bit past that column.
+    const std::uint64_t digits_not_one_run_to_the_end =
+        (identifier_digits + first_digit) ^ (std::uint64_t{2} << layout.identifier_last);
+    const std::uint64_t other_than_blanks_sign_digits = identifier_bytes & ~(identifier_digits | sign | c.blanks[0]);
+    refused |= digits_not_one_run_to_the_end | other_than_blanks_sign_digits;
     if (refused != 0)
         return nullptr;
 

@@ -10,6 +10,7 @@
 // full rules; what it takes, it reads exactly as the full rules do.
 
 #include "byte_constants.h"
+#include "vector_byte_classes.h"
 #include "plain_number.h"
 #include "snapshot_records.h"
 
@@ -49,35 +50,28 @@ inline std::uint64_t window_line_ends(const char* p)
     std::uint64_t line_ends = 0;
     for (unsigned part = 0; part < 4; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-        line_ends |= std::uint64_t{bits} << (16 * part);
+        line_ends |= byte_class::bits16(byte_class::equal16(bytes, '\n'), 16 * part);
     }
     return line_ends;
 }
 
 inline window_classes classify_window(const char* p)
 {
+    using namespace byte_class;
     window_classes classes;
     for (unsigned part = 0; part < 4; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        const __m128i from_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from_zero, _mm_set1_epi8(9)), from_zero);
-        const __m128i blank = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))),
-            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
-        const __m128i point = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'));
-        const __m128i minus = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-'));
-        const __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
-        const __m128i plain = _mm_or_si128(_mm_or_si128(digit, blank), _mm_or_si128(point, sign));
+        const __m128i blank = blanks16(bytes);
+        const __m128i point = equal16(bytes, '.');
+        const __m128i minus = equal16(bytes, '-');
+        const __m128i sign = _mm_or_si128(minus, equal16(bytes, '+'));
+        const __m128i plain = _mm_or_si128(_mm_or_si128(digits16(bytes), blank), _mm_or_si128(point, sign));
         const unsigned shift = 16 * part;
-        auto bits = [shift](__m128i mask) {
-            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(mask))} << shift;
-        };
-        classes.blanks |= bits(blank);
-        classes.points |= bits(point);
-        classes.signs |= bits(sign);
-        classes.minus |= bits(minus);
-        classes.plain |= bits(plain);
+        classes.blanks |= bits16(blank, shift);
+        classes.points |= bits16(point, shift);
+        classes.signs |= bits16(sign, shift);
+        classes.minus |= bits16(minus, shift);
+        classes.plain |= bits16(plain, shift);
     }
     return classes;
 }
@@ -100,8 +94,8 @@ inline window_classes classify_window(const char*) { return {}; }
 ESTADOS_VECTOR_TARGET inline std::uint64_t window_line_ends_avx2(const char* p)
 {
     const __m256i line_end = repeated(repeated_byte_table.line_end);
-    const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), line_end)));
+    const auto low = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), line_end)));
     const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(
         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), line_end)));
     return low | std::uint64_t{high} << 32;
@@ -109,26 +103,22 @@ ESTADOS_VECTOR_TARGET inline std::uint64_t window_line_ends_avx2(const char* p)
 
 ESTADOS_VECTOR_TARGET inline window_classes classify_window_avx2(const char* p)
 {
+    using namespace byte_class;
     const repeated_bytes& is = repeated_byte_table;
     window_classes classes;
     for (unsigned part = 0; part < 2; ++part) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
-        const __m256i from_zero = _mm256_sub_epi8(bytes, repeated(is.zero));
-        const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(from_zero, repeated(is.nine)), from_zero);
-        const __m256i blank = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, repeated(is.blank)),
-                                                              _mm256_cmpeq_epi8(bytes, repeated(is.tab))),
-                                              _mm256_cmpeq_epi8(bytes, repeated(is.carriage_return)));
-        const __m256i point = _mm256_cmpeq_epi8(bytes, repeated(is.point));
-        const __m256i minus = _mm256_cmpeq_epi8(bytes, repeated(is.minus));
-        const __m256i sign = _mm256_or_si256(minus, _mm256_cmpeq_epi8(bytes, repeated(is.plus)));
-        const __m256i plain = _mm256_or_si256(_mm256_or_si256(digit, blank), _mm256_or_si256(point, sign));
-        // (A lambda here would not be built for AVX2.)
+        const __m256i blank = blanks32(bytes);
+        const __m256i point = equal32(bytes, is.point);
+        const __m256i minus = equal32(bytes, is.minus);
+        const __m256i sign = _mm256_or_si256(minus, equal32(bytes, is.plus));
+        const __m256i plain = _mm256_or_si256(_mm256_or_si256(digits32(bytes), blank), _mm256_or_si256(point, sign));
         const unsigned shift = 32 * part;
-        classes.blanks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(blank))} << shift;
-        classes.points |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(point))} << shift;
-        classes.signs |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(sign))} << shift;
-        classes.minus |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(minus))} << shift;
-        classes.plain |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(plain))} << shift;
+        classes.blanks |= bits32(blank, shift);
+        classes.points |= bits32(point, shift);
+        classes.signs |= bits32(sign, shift);
+        classes.minus |= bits32(minus, shift);
+        classes.plain |= bits32(plain, shift);
     }
     return classes;
 }
@@ -154,7 +144,7 @@ constexpr digit_gathers make_digit_gathers()
             unsigned char* control = gathers.control[whole * 9 + fraction];
             for (int out = 0; out < 16; ++out) {
                 const int from_right = 7 - out;  // the digit's place, 0 for the units of the gathered integer
-                int from = 0x80;                 // a zero
+                int from = 0x80;  // a zero
                 if (out < 8 && from_right < fraction)
                     from = whole + fraction - from_right;  // past the point
                 else if (out < 8 && from_right < whole + fraction)
@@ -171,8 +161,7 @@ inline constexpr digit_gathers digit_gather_table = make_digit_gathers();
 /// The 16 bytes at `text` less '0' each, put in the order of `control` (a
 /// byte shuffle), then taken as two runs of 8 decimal digits, the first the
 /// most significant: their values, in the first two 32-bit lanes.
-ESTADOS_VECTOR_TARGET inline __m128i shuffled_digit_values(const char* text,
-                                                                            const unsigned char* control)
+ESTADOS_VECTOR_TARGET inline __m128i shuffled_digit_values(const char* text, const unsigned char* control)
 {
     const repeated_bytes& weights = repeated_byte_table;
     const __m128i bytes =
@@ -248,8 +237,8 @@ struct value_bits {
 /// at least one digit and perhaps a sign first; false when it has more than 8
 /// digits on a side of the point, which the value-by-value path then converts.
 template <bool wide>
-[[gnu::always_inline]] inline bool convert_plain_real(const char* line, const window_classes& classes, const value_bits& values, int k,
-                               double& into)
+[[gnu::always_inline]] inline bool convert_plain_real(const char* line, const window_classes& classes,
+                                                      const value_bits& values, int k, double& into)
 {
     const std::uint64_t point_bit = classes.points & ((values.last[k] << 1) - values.first[k]);
     // Before an unsigned value stands a blank, or the start of the window.
@@ -283,8 +272,7 @@ template <bool wide>
             const unsigned point_shift = 8 * static_cast<unsigned>(7 - fraction_count);
             const std::uint64_t below_point = (std::uint64_t{1} << point_shift) - 1;
             const std::uint64_t above_point = (~std::uint64_t{0} << (point_shift + 7)) << 1;
-            word = (word & above_point) | ((word & below_point) << 8) |
-                   static_cast<unsigned char>(line[last - 8]);
+            word = (word & above_point) | ((word & below_point) << 8) | static_cast<unsigned char>(line[last - 8]);
         }
         const std::uint64_t kept = ~std::uint64_t{0} << (8 * static_cast<unsigned>(8 - whole_count - fraction_count));
         const std::uint64_t digits = plain_number_detail::eight_digits_value((word & kept) | (zeros & ~kept));
@@ -358,11 +346,13 @@ template <unsigned converted, bool wide = false>
     // Adding a value's points to its bytes carries from its first point to its
     // end, flipping every point on the way but a second one.
     const std::uint64_t second_points = ((value_bytes ^ (value_bytes + points)) & points) ^ points;
-    const std::uint64_t refused = (read & ~classes.plain) | (signs & ~value_starts) | second_points |
-                                  (points & ((values.last[0] << 1) - values.first[0])) |
-                                  (value_starts & value_ends & (points | signs)) |
-                                  ((value_starts & signs) << 1 & value_ends & points);
-    if (refused != 0)
+    const std::uint64_t not_plain = read & ~classes.plain;
+    const std::uint64_t sign_inside_a_value = signs & ~value_starts;
+    const std::uint64_t point_in_identifier = points & ((values.last[0] << 1) - values.first[0]);
+    const std::uint64_t lone_point_or_sign = value_starts & value_ends & (points | signs);
+    const std::uint64_t sign_then_point_alone = (value_starts & signs) << 1 & value_ends & points;
+    if ((not_plain | sign_inside_a_value | second_points | point_in_identifier | lone_point_or_sign |
+         sign_then_point_alone) != 0)
         return nullptr;
 
     // Up to 8 digits: the identifier cannot overflow.
@@ -380,18 +370,23 @@ template <unsigned converted, bool wide = false>
     // Converted into locals first: the record keeps its fields unless the whole line is taken.
     constexpr unsigned real_bits[6] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
     double reals[6] = {};
-    const bool all_converted = [&]<int... k>(std::integer_sequence<int, k...>) __attribute__((always_inline)) {
-        return (((converted & real_bits[k]) == 0 || convert_plain_real<wide>(p, classes, values, k + 1, reals[k])) && ...);
-    }(std::make_integer_sequence<int, 6>{});
+    const bool all_converted = [&]<int... k>(std::integer_sequence<int, k...>) __attribute__((always_inline))
+    {
+        return (((converted & real_bits[k]) == 0 || convert_plain_real<wide>(p, classes, values, k + 1, reals[k])) &&
+                ...);
+    }
+    (std::make_integer_sequence<int, 6>{});
     if (!all_converted)
         return nullptr;
     body.body_identifier = (classes.minus & values.first[0] >> 1) != 0 ? -identifier : identifier;
     double body_record::*const fields[6] = {&body_record::a,  &body_record::e,  &body_record::i,
                                             &body_record::x4, &body_record::x5, &body_record::x6};
     // The reals not converted keep the values they had.
-    [&]<int... k>(std::integer_sequence<int, k...>) {
+    [&]<int... k>(std::integer_sequence<int, k...>)
+    {
         ((body.*fields[k] = (converted & real_bits[k]) != 0 ? reals[k] : body.*fields[k]), ...);
-    }(std::make_integer_sequence<int, 6>{});
+    }
+    (std::make_integer_sequence<int, 6>{});
     return p + lowest_bit(line_ends) + 1;
 }
 

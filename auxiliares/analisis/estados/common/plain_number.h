@@ -100,7 +100,6 @@ inline const char* scan_plain_real(const char* p, double* value)
     return value != nullptr ? scan_plain_real_as<true>(p, value) : scan_plain_real_as<false>(p, nullptr);
 }
 
-
 }  // namespace plain_number_detail
 
 using plain_number_detail::scan_plain_integer;

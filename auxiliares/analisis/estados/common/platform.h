@@ -23,10 +23,10 @@ using error_code = int;
 /// The classes of error that the tools' reports and retries tell apart.
 enum class error_class {
     none,
-    interrupted,        // the call was cut short and can be made again
-    missing,            // nothing of that name
-    exists,             // something of that name, where nothing may be
-    permission,         // the file's permissions refuse the access asked for
+    interrupted,  // the call was cut short and can be made again
+    missing,  // nothing of that name
+    exists,  // something of that name, where nothing may be
+    permission,  // the file's permissions refuse the access asked for
     read_only_storage,  // the storage refuses writing to any file
     is_directory,
     other,

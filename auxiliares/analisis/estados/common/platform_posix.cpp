@@ -66,10 +66,7 @@ opening open(const char* path, open_request request)
     return {fd, 0};
 }
 
-transfer read(file_handle file, void* into, std::size_t size)
-{
-    return moved(::read(descriptor(file), into, size));
-}
+transfer read(file_handle file, void* into, std::size_t size) { return moved(::read(descriptor(file), into, size)); }
 
 transfer write(file_handle file, const void* from, std::size_t size)
 {

@@ -87,8 +87,8 @@ const char* error_text(error_code error)
     }
     // A report holds the description on one line: its line end and closing
     // full stop go.
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ' ||
-                          text[length - 1] == '.'))
+    while (length > 0 &&
+           (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ' || text[length - 1] == '.'))
         --length;
     text[length] = '\0';
     return text;
@@ -107,8 +107,8 @@ opening open(const char* path, open_request request)
     // Shared as a POSIX file is: another program may read, write or remove it meanwhile.
     const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     // A new file gets whatever permissions Windows gives any new file there.
-    const HANDLE file = CreateFileW(wide_path, wanted, sharing, nullptr, request.create_new ? CREATE_NEW : OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(wide_path, wanted, sharing, nullptr,
+                                    request.create_new ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE)
         return {from_handle(file), 0};
     error_code error = last_error();
@@ -120,7 +120,8 @@ opening open(const char* path, open_request request)
 transfer read(file_handle file, void* into, std::size_t size)
 {
     DWORD got = 0;
-    const BOOL done = ReadFile(handle_of(file), into, static_cast<DWORD>(std::min(size, largest_transfer)), &got, nullptr);
+    const BOOL done =
+        ReadFile(handle_of(file), into, static_cast<DWORD>(std::min(size, largest_transfer)), &got, nullptr);
     // A pipe whose writer has gone has come to its end.
     if (!done && (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF))
         return {0, 0};

@@ -23,8 +23,7 @@ bool write_to_stderr(std::string_view* pieces, int count)
         vectors[k] = {pieces[k].data(), pieces[k].size()};
     platform::byte_piece* next = vectors;
     while (count > 0) {
-        const platform::transfer written =
-            system_calls::calls.write_gathered(platform::standard_error(), next, count);
+        const platform::transfer written = system_calls::calls.write_gathered(platform::standard_error(), next, count);
         if (written.error != 0) {
             if (platform::class_of(written.error) == platform::error_class::interrupted)
                 continue;

@@ -36,7 +36,7 @@ struct reading_state {
     item_slot body_items[7];
 
     body_reading read_body;
-    const bool fast_first;    // the plain paths before the full rules
+    const bool fast_first;  // the plain paths before the full rules
     const bool vector_paths;  // the paths built for this processor's vector instructions
 
     // The columns of the long lines last read, for the vector paths; the lines

@@ -37,7 +37,8 @@ std::string_view type_name(item_type type) { return type == item_type::integer ?
     const auto written = std::to_chars(number, number + sizeof number, item + 1);
     const std::string_view shown(number, static_cast<std::size_t>(written.ptr - number));
     if (before_number.size() == 2)
-        report_failure(bytes.site(), snapshot_channel, reason, {before_number.begin()[0], before_number.begin()[1], shown});
+        report_failure(bytes.site(), snapshot_channel, reason,
+                       {before_number.begin()[0], before_number.begin()[1], shown});
     report_failure(bytes.site(), snapshot_channel, reason, {shown});
 }
 
@@ -72,8 +73,7 @@ record_end read_record(byte_buffer& bytes, const item_slot* items, int count)
         if (slash)
             break;
         switch (find_value_position(bytes, where)) {
-        case position::end_of_file:
-            return record_end::end_of_file;
+        case position::end_of_file: return record_end::end_of_file;
         case position::slash:
             bytes.advance();
             slash = true;

@@ -217,8 +217,7 @@ reading_state::reading_state(bool fast_first_paths, bool vector_instructions, st
     , read_body(read_body_by_rules)
     , fast_first(fast_first_paths)
     , vector_paths(vector_instructions)
-{
-}
+{}
 
 reading_state::~reading_state() = default;
 

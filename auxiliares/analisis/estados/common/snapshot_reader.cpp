@@ -11,15 +11,13 @@
 namespace estados {
 
 snapshot_reader::snapshot_reader(record_path path, std::size_t buffer_bytes)
-    : state_(std::make_unique<reading_state>(
-          path != record_path::full_rules_only,
-          path == record_path::fast_first && processor_has_vector_instructions(),
-          std::max(buffer_bytes, smallest_buffer_bytes)))
+    : state_(std::make_unique<reading_state>(path != record_path::full_rules_only,
+                                             path == record_path::fast_first && processor_has_vector_instructions(),
+                                             std::max(buffer_bytes, smallest_buffer_bytes)))
     , read_body_(&state_->read_body)
     , header_(&state_->header)
     , body_(&state_->body)
-{
-}
+{}
 
 snapshot_reader::~snapshot_reader() = default;
 

@@ -44,7 +44,10 @@ struct item_slot {
     void* field;  // std::int32_t* or double*
 };
 
-inline void store_integer(const item_slot& item, std::int32_t value) { *static_cast<std::int32_t*>(item.field) = value; }
+inline void store_integer(const item_slot& item, std::int32_t value)
+{
+    *static_cast<std::int32_t*>(item.field) = value;
+}
 
 inline void store_real(const item_slot& item, double value)
 {

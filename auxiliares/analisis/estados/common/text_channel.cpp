@@ -20,16 +20,16 @@ constexpr std::size_t max_channels = 16;
 
 struct text_channel {
     int number = 0;
-    bool in_use = false;    // attached, or being opened
+    bool in_use = false;  // attached, or being opened
     bool attached = false;
     bool is_stdout = false;
     platform::file_handle file = platform::no_file;
     std::string file_name;
     channel_access access = channel_access::read_write;
-    bool held = true;       // false on an interactive terminal: one write per line
+    bool held = true;  // false on an interactive terminal: one write per line
     char* holding = nullptr;
     std::size_t held_bytes = 0;
-    std::string line;       // the line being built
+    std::string line;  // the line being built
     platform::file_identity identity;
 };
 

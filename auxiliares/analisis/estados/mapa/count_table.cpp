@@ -85,8 +85,9 @@ table_layout::table_layout(std::string_view caption_line, std::string_view file)
         if (caption_line == kind.caption_line)
             axes_ = kind.axes;
     if (axes_.empty())
-        refuse(file, 1, "not a count table of perinc, recinc, recper or recperinc: its first line is \"" +
-                            std::string(caption_line.substr(0, 60)) + "\"");
+        refuse(file, 1,
+               "not a count table of perinc, recinc, recper or recperinc: its first line is \"" +
+                   std::string(caption_line.substr(0, 60)) + "\"");
 
     for (const table_axis& axis : axes_)
         cell_total_ *= static_cast<std::size_t>(axis.axis.cell_count);
@@ -193,11 +194,13 @@ void read_counts(const std::string& path, std::string_view bytes, const table_la
         // Anything else is taken line by line, to say what is wrong with it.
         const std::size_t line_number = cell + 2;
         if (!next_line(bytes, at, line))
-            refuse(path, line_number, "the table ends after " + std::to_string(cell) + " of its " +
-                                          std::to_string(layout.cell_total()) + " rows");
+            refuse(path, line_number,
+                   "the table ends after " + std::to_string(cell) + " of its " + std::to_string(layout.cell_total()) +
+                       " rows");
         if (line.size() != row_bytes)
-            refuse(path, line_number, "damaged row: " + std::to_string(line.size()) + " characters instead of " +
-                                          std::to_string(row_bytes));
+            refuse(path, line_number,
+                   "damaged row: " + std::to_string(line.size()) + " characters instead of " +
+                       std::to_string(row_bytes));
         const std::string_view centres = line.substr(0, centres_bytes);
         if (centres != layout.centres_text(cell)) {
             // Centres of another cell, or no centres at all.
@@ -213,8 +216,8 @@ void read_counts(const std::string& path, std::string_view bytes, const table_la
         // A last row without its line end.
     }
     while (next_line(bytes, at, line))
-        refuse(path, layout.cell_total() + 2, "more lines than the table's " + std::to_string(layout.cell_total()) +
-                                                  " rows");
+        refuse(path, layout.cell_total() + 2,
+               "more lines than the table's " + std::to_string(layout.cell_total()) + " rows");
 }
 
 count_table parse_count_table(const std::string& path, std::string_view bytes, const table_layout& layout)

@@ -26,10 +26,10 @@ inline constexpr std::int64_t count_beyond_field = -1;
 
 /// One axis of a table, as its caption names it.
 struct table_axis {
-    std::string_view name;   // "q", "1/a" or "i"
+    std::string_view name;  // "q", "1/a" or "i"
     std::string_view label;  // for a map: the quantity and its unit
     axis_view axis;
-    double width;            // of a cell, in the axis's unit
+    double width;  // of a cell, in the axis's unit
 };
 
 /// The layout of one kind of table: its axes and the centre fields each row
@@ -58,7 +58,7 @@ private:
 /// A table read whole.
 struct count_table {
     std::string file;
-    std::string caption_line;          // without its line end
+    std::string caption_line;  // without its line end
     std::vector<std::int64_t> counts;  // one per cell, in row order; `count_beyond_field` for asterisks
 };
 

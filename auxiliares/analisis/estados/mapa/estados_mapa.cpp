@@ -19,23 +19,22 @@ namespace {
 using namespace estados::mapa;
 namespace platform = estados::platform;
 
-constexpr const char* usage_text =
-    "usage: estados-mapa map [--force] [-o MAP.svg] TABLE\n"
-    "       estados-mapa sum [--force] -o TABLE TABLE...\n"
-    "\n"
-    "  map    draws a count table of perinc, recinc, recper or recperinc as an SVG\n"
-    "         heat map (a three-axis table as its three two-axis sums); the map\n"
-    "         goes to MAP.svg, by default the table's name ending in .svg\n"
-    "  sum    adds count tables of one kind cell by cell into a table of the\n"
-    "         same layout\n"
-    "\n"
-    "  -o, --output PATH  where the map or the sum goes\n"
-    "  --force            replace PATH if it exists (never one of the tables read)\n"
-    "  -h, --help         this text\n"
-    "\n"
-    "Tables with LF or CR LF line ends are read; they are never changed. Exit\n"
-    "status: 0 done, 1 a table or the output refused (one line on standard error\n"
-    "naming the file and the line), 2 a usage error.\n";
+constexpr const char* usage_text = "usage: estados-mapa map [--force] [-o MAP.svg] TABLE\n"
+                                   "       estados-mapa sum [--force] -o TABLE TABLE...\n"
+                                   "\n"
+                                   "  map    draws a count table of perinc, recinc, recper or recperinc as an SVG\n"
+                                   "         heat map (a three-axis table as its three two-axis sums); the map\n"
+                                   "         goes to MAP.svg, by default the table's name ending in .svg\n"
+                                   "  sum    adds count tables of one kind cell by cell into a table of the\n"
+                                   "         same layout\n"
+                                   "\n"
+                                   "  -o, --output PATH  where the map or the sum goes\n"
+                                   "  --force            replace PATH if it exists (never one of the tables read)\n"
+                                   "  -h, --help         this text\n"
+                                   "\n"
+                                   "Tables with LF or CR LF line ends are read; they are never changed. Exit\n"
+                                   "status: 0 done, 1 a table or the output refused (one line on standard error\n"
+                                   "naming the file and the line), 2 a usage error.\n";
 
 /// Hands `text` to a standard stream as it is, with LF line ends on every
 /// system; a stream that refuses it is passed over, as there is nowhere left to say so.

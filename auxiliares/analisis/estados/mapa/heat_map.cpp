@@ -99,7 +99,7 @@ struct panel {
     const table_axis* y;
     std::string heading;
     std::vector<std::int64_t> counts;  // x index * y cells + y index; a lower bound where `beyond`
-    std::vector<bool> beyond;          // a count of the table was asterisks
+    std::vector<bool> beyond;  // a count of the table was asterisks
 };
 
 /// What a count written as asterisks is taken as: the least it can be.
@@ -161,8 +161,8 @@ void draw_panel(std::string& svg, const panel& p, double left, double top, std::
         }
     }
     svg += "</g>\n";
-    svg += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" + number(plot_width) +
-           "\" height=\"" + number(plot_height) + "\" fill=\"none\" stroke=\"#444\" stroke-width=\"1\"/>\n";
+    svg += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" + number(plot_width) + "\" height=\"" +
+           number(plot_height) + "\" fill=\"none\" stroke=\"#444\" stroke-width=\"1\"/>\n";
 
     // Ticks and their labels, then the axis labels.
     const double x_step = tick_step(*p.x);
@@ -170,8 +170,8 @@ void draw_panel(std::string& svg, const panel& p, double left, double top, std::
         const double at = x_at(v);
         svg += "<line x1=\"" + number(at) + "\" y1=\"" + number(top + plot_height) + "\" x2=\"" + number(at) +
                "\" y2=\"" + number(top + plot_height + 5) + "\" stroke=\"#444\"/>\n";
-        svg += "<text x=\"" + number(at) + "\" y=\"" + number(top + plot_height + 18) +
-               "\" text-anchor=\"middle\">" + tick_label(v, x_step) + "</text>\n";
+        svg += "<text x=\"" + number(at) + "\" y=\"" + number(top + plot_height + 18) + "\" text-anchor=\"middle\">" +
+               tick_label(v, x_step) + "</text>\n";
     }
     const double y_step = tick_step(*p.y);
     for (double v = std::ceil(y0 / y_step - 1e-9) * y_step; v <= y1 + 1e-9; v += y_step) {
@@ -193,9 +193,9 @@ void draw_colour_bar(std::string& svg, double left, double top, std::int64_t lea
     svg += "<g shape-rendering=\"crispEdges\">\n";
     for (int k = 0; k < bar_steps; ++k) {
         const double t = (k + 0.5) / bar_steps;
-        svg += "<rect class=\"bar\" x=\"" + number(left) + "\" y=\"" + number(top + plot_height - (k + 1) * step_height) +
-               "\" width=\"" + number(bar_width) + "\" height=\"" + number(step_height + 0.5) + "\" fill=\"" +
-               colour_at(t) + "\"/>\n";
+        svg += "<rect class=\"bar\" x=\"" + number(left) + "\" y=\"" +
+               number(top + plot_height - (k + 1) * step_height) + "\" width=\"" + number(bar_width) + "\" height=\"" +
+               number(step_height + 0.5) + "\" fill=\"" + colour_at(t) + "\"/>\n";
     }
     svg += "</g>\n";
     svg += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" + number(bar_width) + "\" height=\"" +
@@ -209,8 +209,8 @@ void draw_colour_bar(std::string& svg, double left, double top, std::int64_t lea
         labels.push_back(most);
     const double span = std::log(static_cast<double>(most)) - std::log(static_cast<double>(least));
     for (std::int64_t label : labels) {
-        const double t = span > 0 ? (std::log(static_cast<double>(label)) - std::log(static_cast<double>(least))) / span
-                                  : 1.0;
+        const double t =
+            span > 0 ? (std::log(static_cast<double>(label)) - std::log(static_cast<double>(least))) / span : 1.0;
         const double at = top + plot_height - t * plot_height;
         svg += "<line x1=\"" + number(left + bar_width) + "\" y1=\"" + number(at) + "\" x2=\"" +
                number(left + bar_width + 4) + "\" y2=\"" + number(at) + "\" stroke=\"#444\"/>\n";
@@ -265,7 +265,8 @@ std::string heat_map_svg(const count_table& table, const table_layout& layout, s
         p.beyond.assign(p.counts.size(), false);
         for (std::size_t cell = 0; cell < table.counts.size(); ++cell) {
             const std::vector<int> indices = layout.indices_of(cell);
-            const std::size_t at = static_cast<std::size_t>(indices[x]) * y_cells + static_cast<std::size_t>(indices[y]);
+            const std::size_t at =
+                static_cast<std::size_t>(indices[x]) * y_cells + static_cast<std::size_t>(indices[y]);
             const bool beyond = table.counts[cell] == count_beyond_field;
             p.counts[at] += beyond ? least_beyond_field : table.counts[cell];
             p.beyond[at] = p.beyond[at] || beyond;
@@ -314,8 +315,8 @@ std::string heat_map_svg(const count_table& table, const table_layout& layout, s
     for (std::size_t k = 0; k < panels.size(); ++k)
         draw_panel(svg, panels[k], static_cast<double>(k) * panel_width + left_margin,
                    title_height + panel_title_height, least, most);
-    draw_colour_bar(svg, static_cast<double>(panels.size()) * panel_width + 8, title_height + panel_title_height,
-                    least, most);
+    draw_colour_bar(svg, static_cast<double>(panels.size()) * panel_width + 8, title_height + panel_title_height, least,
+                    most);
     svg += "</svg>\n";
     return svg;
 }
