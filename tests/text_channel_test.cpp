@@ -105,7 +105,9 @@ TEST_F(TextChannel, HoldsLinesAcrossTheEdgeOfItsHoldingArea)
         const char letter = static_cast<char>('a' + k % 26);
         // Given as a repeat count, so that the command line stays within Windows' limit.
         arguments.insert(arguments.end(), {"write-repeated", "3", std::string(1, letter), std::to_string(length)});
-        expected += " " + std::string(length, letter) + "\r\n";
+        expected += ' ';
+        expected.append(length, letter);
+        expected += "\r\n";
     }
     arguments.insert(arguments.end(), {"write-repeated", "3", "z", "100000", "close", "3", "end"});
     expected += " " + std::string(100000, 'z') + "\r\n";
