@@ -38,4 +38,23 @@ double convert_exactly_in_integers(std::uint64_t digits, int power)
     return rounded_to_double(dividend / divisor, dividend % divisor != 0, power - shift);
 }
 
+double convert_near_a_half(std::uint64_t digits, int power)
+{
+    const int zeros = __builtin_clzll(digits);
+    const std::uint64_t moved = digits << zeros;
+    const reciprocal_of_five_power& reciprocal = reciprocals_of_five_powers[static_cast<std::size_t>(-power)];
+    const auto reciprocal_high = static_cast<std::uint64_t>(reciprocal.value >> 64);
+    const auto reciprocal_low = static_cast<std::uint64_t>(reciprocal.value);
+    const wide_integer high = static_cast<wide_integer>(moved) * reciprocal_high +
+                              ((static_cast<wide_integer>(moved) * reciprocal_low) >> 64);
+    const auto top = static_cast<std::uint64_t>(high >> 64);
+    const int below = 11 - __builtin_clzll(top);
+    const std::uint64_t rest = top & ((std::uint64_t{1} << below) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (below - 1);
+    if (rest == half && static_cast<std::uint64_t>(high) == 0)
+        return convert_exactly_in_integers(digits, power);
+    const std::uint64_t kept = (top >> below) + (rest >= half ? 1 : 0);
+    return scaled(kept, below + 128 - reciprocal.shift - zeros + power);
+}
+
 }  // namespace estados::decimal

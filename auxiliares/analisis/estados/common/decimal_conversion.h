@@ -170,6 +170,12 @@ inline constexpr auto reciprocals_of_five_powers = [] {
 /// reciprocal's product leaves the rounding undecided: exact integer division.
 double convert_exactly_in_integers(std::uint64_t digits, int power);
 
+/// digits * 10^power for a negative power from -27 whose value lies next to a
+/// point halfway between two doubles: both words of the reciprocal, and exact
+/// division where they do not settle it. Apart, so that the common case keeps
+/// its values in registers.
+[[gnu::noinline]] double convert_near_a_half(std::uint64_t digits, int power);
+
 /// digits * 10^power correctly rounded, by integer arithmetic, for |power|
 /// up to 27 and digits that are not 0; false outside that.
 inline bool convert_wide(std::uint64_t digits, int power, double& magnitude)
@@ -198,22 +204,13 @@ inline bool convert_wide(std::uint64_t digits, int power, double& magnitude)
     const auto reciprocal_high = static_cast<std::uint64_t>(reciprocal.value >> 64);
     // H lies from 2^126 to 2^128: its top word holds the 53 bits kept and the
     // 10 or 11 below them.
-    auto top = static_cast<std::uint64_t>((static_cast<wide_integer>(moved) * reciprocal_high) >> 64);
-    int below = 11 - __builtin_clzll(top);
-    std::uint64_t rest = top & ((std::uint64_t{1} << below) - 1);
-    std::uint64_t half = std::uint64_t{1} << (below - 1);
+    const auto top = static_cast<std::uint64_t>((static_cast<wide_integer>(moved) * reciprocal_high) >> 64);
+    const int below = 11 - __builtin_clzll(top);
+    const std::uint64_t rest = top & ((std::uint64_t{1} << below) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (below - 1);
     if (rest - (half - 1) <= 1) [[unlikely]] {  // one short of a half, or a half
-        const auto reciprocal_low = static_cast<std::uint64_t>(reciprocal.value);
-        const wide_integer high = static_cast<wide_integer>(moved) * reciprocal_high +
-                                  ((static_cast<wide_integer>(moved) * reciprocal_low) >> 64);
-        top = static_cast<std::uint64_t>(high >> 64);
-        below = 11 - __builtin_clzll(top);
-        rest = top & ((std::uint64_t{1} << below) - 1);
-        half = std::uint64_t{1} << (below - 1);
-        if (rest == half && static_cast<std::uint64_t>(high) == 0) {
-            magnitude = convert_exactly_in_integers(digits, power);
-            return true;
-        }
+        magnitude = convert_near_a_half(digits, power);
+        return true;
     }
     // kept * 2^scale, kept from 2^52 to 2^53 (2^53 after a carry), is a normal
     // double for every digits below 2^64 and power from -27 to -1: its bits
