@@ -22,11 +22,11 @@ void count_every_state(snapshot_reader& reader, const tool_config& config, count
 {
     counted_state held[states_per_count];
     std::size_t held_count = 0;
+    const body_record& state = reader.body();  // the record each read fills
     while (reader.read_block_header(here())) {
         const std::int32_t body_count = reader.header().body_count;
         for (std::int32_t k = 0; k < body_count; ++k) {
             reader.read_body_record(here());
-            const body_record& state = reader.body();
             held[held_count++] = {state.body_identifier, state.a, state.e, state.i};
             if (held_count == states_per_count) {
                 config.count_states(std::span<const counted_state>(held), ndat.counters());

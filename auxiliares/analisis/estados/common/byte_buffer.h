@@ -56,12 +56,17 @@ public:
     /// Keeps the unread bytes, moved to the front, and reads more after them.
     /// False when no byte was added: the file has ended.
     bool fill();
-    /// Fills when fewer than the fast paths' margin of bytes are left unread.
-    void top_up()
+    /// Fills when fewer than the fast paths' margin of bytes are left unread,
+    /// serving `site` then: the fast paths make no other request of the system.
+    void top_up(call_site site)
     {
-        if (end_ - next_ < top_up_below_ && !file_done_)
+        if (end_ - next_ < top_up_below_ && !file_done_) {
+            site_ = site;
             fill();
+        }
     }
+    /// The same for a request already served.
+    void top_up() { top_up(site_); }
 
     /// The next character without consuming it: a byte, `line_end` or
     /// `end_of_file`. A CR that does not start CR LF reads as a blank.

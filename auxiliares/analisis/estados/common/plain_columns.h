@@ -11,11 +11,11 @@
 // What this path takes, it reads exactly as the full rules do.
 
 #include "byte_constants.h"
-#include "vector_byte_classes.h"
 #include "number_scanner.h"
 #include "plain_line.h"
 #include "plain_number.h"
 #include "snapshot_records.h"
+#include "vector_byte_classes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,9 +10,9 @@
 // full rules; what it takes, it reads exactly as the full rules do.
 
 #include "byte_constants.h"
-#include "vector_byte_classes.h"
 #include "plain_number.h"
 #include "snapshot_records.h"
+#include "vector_byte_classes.h"
 
 #include <bit>
 #include <cstddef>

@@ -85,8 +85,7 @@ template <unsigned converted, bool vector>
 [[gnu::always_inline]] inline void read_body_line_as(reading_state& state, call_site site)
 {
     byte_buffer& bytes = state.bytes;
-    bytes.serve(site);
-    bytes.top_up();
+    bytes.top_up(site);
     if (const char* stop = scan_body_line<converted, vector>(bytes.next(), bytes.end(), state.body)) {
         bytes.move_to(stop);
         return;
@@ -101,8 +100,7 @@ template <unsigned converted, bool vector>
 [[gnu::always_inline]] inline void read_body_plain_as(reading_state& state, call_site site)
 {
     byte_buffer& bytes = state.bytes;
-    bytes.serve(site);
-    bytes.top_up();
+    bytes.top_up(site);
     const char* const next = bytes.next();
     // This path stores value by value: into a copy, kept only if the whole record is read.
     body_record read = state.body;
@@ -165,8 +163,7 @@ template <unsigned converted>
 {
 #if defined(ESTADOS_VECTOR_PATHS)
     byte_buffer& bytes = state.bytes;
-    bytes.serve(site);
-    bytes.top_up();
+    bytes.top_up(site);
     if (const char* stop =
             plain_columns_detail::scan_columns<converted>(bytes.next(), bytes.end(), *state.columns, state.body)) {
         bytes.move_to(stop);
