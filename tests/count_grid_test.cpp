@@ -67,7 +67,7 @@ TEST(CountGrid, FindsTheCounterTheAxesGiveInTurn)
     expect_counters_axis_by_axis<inclination_axis>();
 }
 
-TEST(CountGrid, CountsTheStatesOfARowAndSkipsThoseWithNoCellOrFilteredOut)
+TEST(CountGrid, FindsTheCounterAndCentresOfARow)
 {
     using grid = axis_grid<reciprocal_axis, perihelion_axis, inclination_axis>;
     static_assert(grid::cell_total == 23'058);
@@ -78,13 +78,8 @@ TEST(CountGrid, CountsTheStatesOfARowAndSkipsThoseWithNoCellOrFilteredOut)
     EXPECT_EQ(grid::counter_of(-50, 0.5, 45), grid::no_counter);
     EXPECT_EQ(grid::counter_of(10, 0.5, 190), grid::no_counter);
     count_grid ndat(grid::cell_total);
-    const counted_state states[] = {
-        {10, 10, 0.5, 45}, {11, 10, 0.5, 45}, {9, 10, 0.5, 45}, {-12, 10, 0.5, 45}, {12, -50, 0.5, 45},
-    };
-    grid::count(states, ndat.counters());
-    EXPECT_EQ(ndat.counter(11'884), 2);
-    EXPECT_EQ(ndat.counter(0), 0);
     EXPECT_EQ(ndat.cell_total(), std::size_t{23'058});
+    EXPECT_EQ(ndat.counter(11'884), 0);
     double centres[3];
     grid::centres_of(11'884, centres);
     EXPECT_EQ(centres[0], 10 / 100.0 + 0.005);

@@ -346,7 +346,7 @@ TEST_F(GridTool, PerincStopsAtAMalformedRecordWithoutATable)
     dir_.write("orbitas.sal", "h\nh\n0.0 2\n10 2 0.5 15 0 0 0\n11 2 0.5 abc 0 0 0\n");
     const child_result result = run(perinc_tool());
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.errors, run_location("reader.read_body_record(here()", " (unit = 1, file = 'orbitas.sal')") +
+    EXPECT_EQ(result.errors, run_location("sites.body_record = here()", " (unit = 1, file = 'orbitas.sal')") +
                                  "Error: Bad real number in item 4 of list input\n");
     EXPECT_FALSE(dir_.exists("perinc.sal"));
 }

@@ -61,17 +61,6 @@ struct axis_grid {
         return inside ? counter : no_counter;
     }
 
-    /// Adds each state that passes the body filter to its cell's counter.
-    static void count(std::span<const counted_state> states, std::int64_t* counters)
-    {
-        for (const counted_state& state : states) {
-            if (!passes_body_filter(state.body_identifier))
-                continue;
-            if (const std::size_t counter = counter_of(state.a, state.e, state.i); counter != no_counter)
-                ++counters[counter];
-        }
-    }
-
     /// The centres of a cell's row, one per axis in axis order.
     static void centres_of(std::size_t cell, std::span<double> centres)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "count_grid.h"
+#include "snapshot_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,43 @@
 #include <string_view>
 
 namespace estados {
+
+/// Where the run asks the reader for records: a report of a bad record shows
+/// these call sites.
+struct record_sites {
+    call_site block_header;
+    call_site body_record;
+};
+
+/// Reads every block and counts each state that passes the body filter into
+/// the grid of `axes`, with their index arithmetic built into the loop.
+template <typename... axes>
+void count_every_state(snapshot_reader& reader, const record_sites& sites, std::int64_t* counters)
+{
+    using grid = axis_grid<axes...>;
+    // Each state is taken from the reader as soon as its record is read, and
+    // counted once the next record has been read: the index arithmetic, which
+    // waits on the conversion of the state's reals, then comes after the next
+    // record's reading instead of holding it up.
+    const body_record& record = reader.body();
+    counted_state held{};
+    bool state_held = false;
+    auto count_held_state = [&] {
+        if (state_held && passes_body_filter(held.body_identifier))
+            if (const std::size_t counter = grid::counter_of(held.a, held.e, held.i); counter != grid::no_counter)
+                ++counters[counter];
+    };
+    while (reader.read_block_header(sites.block_header)) {
+        const std::int32_t body_count = reader.header().body_count;
+        for (std::int32_t k = 0; k < body_count; ++k) {
+            reader.read_body_record(sites.body_record);
+            count_held_state();
+            held = {record.body_identifier, record.a, record.e, record.i};
+            state_held = true;
+        }
+    }
+    count_held_state();
+}
 
 /// Everything that tells one grid tool from another; the run itself is shared.
 struct tool_config {
@@ -18,7 +56,7 @@ struct tool_config {
     /// The grid: its axes, its cells, its counting loop and its rows' centres.
     std::size_t axis_count;
     std::size_t cell_total;
-    void (*count_states)(std::span<const counted_state> states, std::int64_t* counters);
+    void (*count_states)(snapshot_reader& reader, const record_sites& sites, std::int64_t* counters);
     void (*centres_of)(std::size_t cell, std::span<double> centres);
     /// The count table, created in the working directory; it must not exist.
     std::string_view output_file_name;
@@ -31,8 +69,8 @@ template <typename... axes>
 constexpr tool_config tool_config_for(std::string_view output_file_name, std::string_view caption_text)
 {
     using grid = axis_grid<axes...>;
-    return {grid::banner_lines, grid::reals_used, grid::axis_count, grid::cell_total,
-            grid::count,        grid::centres_of, output_file_name, caption_text};
+    return {grid::banner_lines,         grid::reals_used, grid::axis_count, grid::cell_total,
+            count_every_state<axes...>, grid::centres_of, output_file_name, caption_text};
 }
 
 }  // namespace estados
