@@ -86,7 +86,7 @@ void read_whole_snapshot(benchmark::State& state, style kind)
         reader.close_snapshot(here());
     }
     benchmark::DoNotOptimize(checksum);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
     state.counters["records/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * records_per_file, benchmark::Counter::kIsRate);
     state.counters["checksum"] = checksum / static_cast<double>(state.iterations());
