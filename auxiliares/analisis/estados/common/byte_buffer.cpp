@@ -86,8 +86,25 @@ void byte_buffer::advance()
 
 void byte_buffer::skip_blanks()
 {
-    while (look() == ' ' || look() == '\t')
-        advance();
+    for (;;) {
+        const char* p = next_;
+        while (*p == ' ' || *p == '\t')  // the sentinel stops the run at the end of the bytes read
+            ++p;
+        next_ = p;
+        if (p == end_) {
+            if (!fill())
+                return;
+            continue;
+        }
+        if (*p != '\r')
+            return;
+        // A CR that does not start CR LF reads as a blank.
+        if (p + 1 == end_)
+            fill();
+        if (next_ + 1 < end_ && next_[1] == '\n')
+            return;
+        ++next_;
+    }
 }
 
 bool byte_buffer::skip_rest_of_line()

@@ -140,30 +140,36 @@ bool scan_real(const char* first, const char* last, double* value)
 
     real_text text{};
     text.mantissa_first = p;
+    // The mantissa in runs (leading zeros, digits, the point, zeros, digits)
+    // rather than a character at a time with every case tested at each: the
+    // first 19 significant digits are kept, a digit past them is dropped and
+    // noted, and the scale counts the places the kept digits stand from the units.
     int digit_count = 0;
-    bool point = false;
-    for (; p != last; ++p) {
-        const char c = *p;
-        if (is_digit(c)) {
+    auto take_digits = [&](bool after_point) {
+        for (; p != last && is_digit(*p); ++p) {
             ++digit_count;
-            if (text.leading_count == 0 && c == '0') {
-                if (point)
-                    --text.scale;
-            } else if (text.leading_count < 19) {
-                text.leading_digits = text.leading_digits * 10 + static_cast<unsigned>(c - '0');
+            if (text.leading_count < 19) {
+                text.leading_digits = text.leading_digits * 10 + static_cast<unsigned>(*p - '0');
                 ++text.leading_count;
-                if (point)
-                    --text.scale;
+                text.scale -= after_point ? 1 : 0;
             } else {
                 text.digits_dropped = true;
-                if (!point)
-                    ++text.scale;
+                text.scale += after_point ? 0 : 1;
             }
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
         }
+    };
+    for (; p != last && *p == '0'; ++p)
+        ++digit_count;
+    take_digits(false);
+    if (p != last && *p == '.') {
+        ++p;
+        if (text.leading_count == 0) {
+            for (; p != last && *p == '0'; ++p) {
+                ++digit_count;
+                --text.scale;
+            }
+        }
+        take_digits(true);
     }
     if (digit_count == 0)
         return false;
