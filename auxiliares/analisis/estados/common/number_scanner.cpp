@@ -146,6 +146,17 @@ bool scan_real(const char* first, const char* last, double* value)
     // noted, and the scale counts the places the kept digits stand from the units.
     int digit_count = 0;
     auto take_digits = [&](bool after_point) {
+        // Eight digits at a time while they are there and fit among the 19 kept.
+        while (last - p >= 8 && text.leading_count <= 11) {
+            const std::uint64_t bytes = load_eight(p);
+            if (!is_eight_digits(bytes))
+                break;
+            text.leading_digits = text.leading_digits * 100000000 + eight_digits_value(bytes);
+            text.leading_count += 8;
+            digit_count += 8;
+            text.scale -= after_point ? 8 : 0;
+            p += 8;
+        }
         for (; p != last && is_digit(*p); ++p) {
             ++digit_count;
             if (text.leading_count < 19) {
