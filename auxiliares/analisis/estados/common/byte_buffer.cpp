@@ -60,7 +60,8 @@ bool byte_buffer::fill()
     return got > 0;
 }
 
-int byte_buffer::look()
+/// `look` at the end of the bytes read, at a line end, or at a CR.
+int byte_buffer::look_at_line_end()
 {
     if (next_ == end_ && !fill())
         return end_seen_ ? end_of_file : line_end;
@@ -75,7 +76,8 @@ int byte_buffer::look()
     return static_cast<unsigned char>(c);
 }
 
-void byte_buffer::advance()
+/// `advance` at the end of the bytes read or at a CR.
+void byte_buffer::advance_at_line_end()
 {
     if (next_ == end_) {
         end_seen_ = true;  // the end of the file, taken as a line end

@@ -70,9 +70,20 @@ public:
 
     /// The next character without consuming it: a byte, `line_end` or
     /// `end_of_file`. A CR that does not start CR LF reads as a blank.
-    int look();
+    int look()
+    {
+        if (next_ != end_ && *next_ != '\n' && *next_ != '\r')
+            return static_cast<unsigned char>(*next_);
+        return look_at_line_end();
+    }
     /// Consumes what `look` returned.
-    void advance();
+    void advance()
+    {
+        if (next_ != end_ && *next_ != '\r')
+            ++next_;
+        else
+            advance_at_line_end();
+    }
     void skip_blanks();
     /// Passes over the rest of the line and its line end. False when the file ends first.
     bool skip_rest_of_line();
@@ -81,6 +92,8 @@ public:
     std::string_view take_token(item_type type);
 
 private:
+    int look_at_line_end();
+    void advance_at_line_end();
     std::string_view take_long_token(item_type type);
 
     char* buffer_ = nullptr;
