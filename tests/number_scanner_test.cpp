@@ -323,7 +323,7 @@ TEST(ConvertWide, RoundsEveryDigitStringAndPowerCorrectly)
             digits = n % 4 == 0 ? odd * five_power + next() % 3 - 1 : (odd << (next() % 10)) + next() % 3 - 1;
             double value = 0.0;
             const int tie_power = n % 4 == 0 ? -q : 0;
-            ASSERT_TRUE(plain_number_detail::convert_wide(digits, tie_power, value));
+            ASSERT_TRUE(decimal::convert_wide(digits, tie_power, value));
             if (value != by_the_c_library(digits, tie_power)) {
                 ++mismatches;
                 ADD_FAILURE() << digits << "e" << tie_power;
@@ -333,7 +333,7 @@ TEST(ConvertWide, RoundsEveryDigitStringAndPowerCorrectly)
         if (digits == 0)
             continue;
         double value = 0.0;
-        ASSERT_TRUE(plain_number_detail::convert_wide(digits, power, value));
+        ASSERT_TRUE(decimal::convert_wide(digits, power, value));
         if (value != by_the_c_library(digits, power)) {
             ++mismatches;
             ADD_FAILURE() << digits << "e" << power;

@@ -2,7 +2,7 @@
 
 // The index arithmetic of the three cell axes, inline so that the counting
 // loop can build it in. Most states are indexed in double precision, where it
-// agrees with the extended format; the extended format itself (cell_axis.cpp)
+// agrees with the extended format; the extended format itself (cell_index.cpp)
 // decides next to a cell edge and for values outside the common ranges.
 
 #include "build_features.h"
@@ -37,10 +37,9 @@ int exact_reciprocal_index(double a);
 // Over the values most states take (0 <= i < 180, a > 0), the inclination and
 // reciprocal indexes are monotonic in their one variable, so the exact
 // arithmetic has a last or first double for each cell. Those edges are found
-// once, at start-up (cell_axis.cpp); then an index is a guess in double
+// once, at start-up (cell_index.cpp); then an index is a guess in double
 // precision, off by at most one cell, set right by comparing the value with
-// the edges around the guess. No switch of the rounding mode, no division in
-// the extended format.
+// the edges around the guess, with no division in the extended format.
 
 /// first[k]: the least i >= 0 in cell k or above, for k = 0 to 17; first[18] is
 /// beyond every i below 180.
@@ -61,8 +60,8 @@ extern const reciprocal_edges reciprocal_edge_table;
 // the 53rd bit of the exact ((1 - e) a) 10, and the extended one within a few
 // units of the 64th: both within 2^-50 of it, relatively. Where no cell edge
 // (an integer) lies within 2^-48 of the double value, both truncate alike, and
-// the extended format, whose truncation switches the rounding mode of the
-// processor, is needed only next to an edge or for a value that is not finite.
+// the extended format, done in software and so many times slower, is needed
+// only next to an edge or for a value that is not finite.
 // (A product that underflows in double precision is far inside cell 0, where
 // -1 < s < 1, in both.)
 inline int perihelion(double a, double e, double)
