@@ -47,8 +47,6 @@ public:
     const char* end() const { return end_; }
     /// Consumes up to `p`, which lies between `next()` and `end()`.
     void move_to(const char* p) { next_ = p; }
-    bool file_done() const { return file_done_; }
-    std::size_t capacity() const { return capacity_; }
 
     /// Where the next unread byte lies, in bytes from the start of the file.
     std::uint64_t offset() const { return buffer_offset_ + static_cast<std::uint64_t>(next_ - buffer_); }

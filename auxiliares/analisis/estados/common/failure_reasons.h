@@ -82,7 +82,4 @@ static_assert(reason_table_is_whole(), "every failure reason has its text, in or
 
 constexpr const reason_text& text_of(failure_reason reason) { return reason_texts[static_cast<std::size_t>(reason)]; }
 
-/// How many slots a reason's text has to be filled.
-constexpr int slots_of(failure_reason reason) { return text_of(reason).piece_count - 1; }
-
 }  // namespace estados
