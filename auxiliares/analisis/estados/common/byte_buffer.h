@@ -21,9 +21,10 @@ public:
     static constexpr int line_end = -2;
     static constexpr int end_of_file = -1;
 
-    /// Readable bytes from the sentinel on: the digit scanners read 8- and
-    /// 16-byte words, which may reach 15 bytes past it (the rest is a margin).
-    static constexpr std::size_t padding = 32;
+    /// Readable bytes from the sentinel on: the plain paths classify 64 bytes
+    /// from a value's start, and read a value's digits in 8-byte words that
+    /// may start anywhere in those 64; either may reach past the sentinel.
+    static constexpr std::size_t padding = 128;
 
     /// The fast paths want a whole line in the buffer. Below this many unread
     /// bytes the buffer is topped up first: far more than any plain record's

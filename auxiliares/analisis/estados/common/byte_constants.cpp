@@ -30,6 +30,12 @@ const repeated_bytes repeated_byte_table = [] {
     repeat(bytes.point, '.');
     repeat(bytes.minus, '-');
     repeat(bytes.plus, '+');
+    repeat(bytes.comma, ',');
+    repeat(bytes.semicolon, ';');
+    repeat(bytes.slash, '/');
+    repeat(bytes.lower_case, 0x20);
+    repeat(bytes.lower_e, 'e');
+    repeat(bytes.lower_d, 'd');
     repeat(bytes.tens_and_units, 10 | 1 << 8, 2);
     repeat(bytes.hundreds_and_units, 100 | 1 << 16, 4);
     repeat(bytes.ten_thousands_and_units, 10000 | 1 << 16, 4);

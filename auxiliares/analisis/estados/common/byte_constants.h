@@ -25,6 +25,12 @@ struct repeated_bytes {
     alignas(32) unsigned char point[32];
     alignas(32) unsigned char minus[32];
     alignas(32) unsigned char plus[32];
+    alignas(32) unsigned char comma[32];
+    alignas(32) unsigned char semicolon[32];
+    alignas(32) unsigned char slash[32];
+    alignas(32) unsigned char lower_case[32];  // the bit that makes a letter lower case
+    alignas(32) unsigned char lower_e[32];
+    alignas(32) unsigned char lower_d[32];
     alignas(32) unsigned char tens_and_units[32];  // byte weights 10 and 1, for two digits
     alignas(32) unsigned char hundreds_and_units[32];  // 16-bit weights 100 and 1, for two pairs
     alignas(32) unsigned char ten_thousands_and_units[32];  // 16-bit weights 10000 and 1, for two fours

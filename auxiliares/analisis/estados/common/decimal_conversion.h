@@ -31,7 +31,10 @@ constexpr std::uint64_t integer_powers_of_ten[] = {1,
                                                    10000000000000,
                                                    100000000000000,
                                                    1000000000000000,
-                                                   10000000000000000};
+                                                   10000000000000000,
+                                                   100000000000000000,
+                                                   1000000000000000000,
+                                                   10000000000000000000u};
 
 constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -53,6 +56,31 @@ inline std::uint64_t load_eight(const char* p)
     std::memcpy(&bytes, p, sizeof bytes);
     static_assert(std::endian::native == std::endian::little, "the digit scanner reads bytes little-endian");
     return bytes;
+}
+
+/// The value of the `count` (0 to 8) digits at `p`; 8 readable bytes lie there.
+inline std::uint64_t digits_value(const char* p, int count)
+{
+    constexpr std::uint64_t zeros = 0x3030303030303030;
+    const std::uint64_t bytes = load_eight(p);
+    const unsigned width = 8 * static_cast<unsigned>(count);
+    // The digits move to the high end of the word, and '0's fill in before them.
+    const std::uint64_t moved = count == 0 ? zeros : (bytes << (64 - width)) | ((zeros >> (width - 1)) >> 1);
+    return eight_digits_value(moved);
+}
+
+/// The value of the `count` (0 to 19) digits at `p`; 24 readable bytes lie
+/// there. Runs of more than 8 digits are taken in three words whatever their
+/// length, so that a length that varies from value to value costs no branch.
+inline std::uint64_t digit_run_value(const char* p, int count)
+{
+    if (count <= 8)
+        return digits_value(p, count);
+    const int second = count < 16 ? count - 8 : 8;
+    const int third = count - 8 - second;
+    const std::uint64_t first_sixteen =
+        std::uint64_t{eight_digits_value(load_eight(p))} * integer_powers_of_ten[second] + digits_value(p + 8, second);
+    return first_sixteen * integer_powers_of_ten[third] + digits_value(p + 16, third);
 }
 
 /// True when the 8 bytes are all decimal digits.

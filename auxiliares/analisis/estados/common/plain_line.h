@@ -203,17 +203,7 @@ inline window_classes classes_of(const char* p)
     return classify_window(p);
 }
 
-/// The value of the `count` (0 to 8) digits at `p`; 8 readable bytes lie there.
-inline std::uint64_t digits_value(const char* p, int count)
-{
-    constexpr std::uint64_t zeros = 0x3030303030303030;
-    const std::uint64_t bytes = plain_number_detail::load_eight(p);
-    const unsigned width = 8 * static_cast<unsigned>(count);
-    // The digits move to the low end of the word, and '0's fill in before them.
-    const std::uint64_t moved = count == 0 ? zeros : (bytes << (64 - width)) | ((zeros >> (width - 1)) >> 1);
-    return plain_number_detail::eight_digits_value(moved);
-}
-
+using plain_number_detail::digits_value;
 using plain_number_detail::integer_powers_of_ten;
 
 /// The position of the lowest bit set; there is one.

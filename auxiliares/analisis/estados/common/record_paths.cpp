@@ -5,6 +5,7 @@
 #include "plain_columns.h"
 #include "plain_line.h"
 #include "plain_record.h"
+#include "plain_window.h"
 #include "process_end.h"
 #include "record_grammar.h"
 
@@ -104,7 +105,12 @@ template <unsigned converted, bool vector>
     const char* const next = bytes.next();
     // This path stores value by value: into a copy, kept only if the whole record is read.
     body_record read = state.body;
-    if (const char* stop = scan_plain_body<converted>(next, bytes.end(), read)) {
+    const char* stop = nullptr;
+    if constexpr (plain_window_detail::reads_windows)
+        stop = scan_window_body<converted, vector>(next, bytes.end(), read);
+    else
+        stop = scan_plain_body<converted>(next, bytes.end(), read);
+    if (stop != nullptr) {
         // The records of a file share a layout: after a short line that the
         // short line's path takes, the next record starts on that path; after
         // a long one, on the path of fixed columns where the line's columns

@@ -1,0 +1,413 @@
+#pragma once
+
+// The value-by-value plain path, read from the classes of the bytes: the 64
+// bytes from a value's start are sorted at once into separators, digits,
+// points, signs and exponent letters, and the record's values are walked from
+// those masks. A value's bounds and form, and the blanks after it, come from a
+// few bit operations whatever its width or column, so that layouts whose
+// values move from line to line (as few digits as identify a value, a point
+// that moves with the magnitude, a record over several lines) read without a
+// branch on each byte. Commas, semicolons, lone CRs and line ends between
+// values, null values, a slash and repeat counts are taken here too. What it
+// does not take (another form of value, a null value or slash at the start of
+// a line, the buffer's end) it leaves to the full rules, which then read the
+// record from its start; nothing is stored unless the whole record is read.
+
+#include "build_features.h"
+#include "byte_classes.h"
+#include "byte_constants.h"
+#include "decimal_conversion.h"
+#include "number_scanner.h"
+#include "plain_number.h"
+#include "snapshot_records.h"
+#include "vector_byte_classes.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace estados {
+
+namespace plain_window_detail {
+
+using namespace estados::decimal;
+
+/// The bytes classified at once, from a value's start: a value must end within them.
+constexpr int window_bytes = 64;
+
+/// One bit per byte of a window, the first byte in the lowest bit.
+struct window_classes {
+    const char* base = nullptr;
+    std::uint64_t separators = 0;  // blank, TAB, CR, LF, comma, semicolon, slash
+    std::uint64_t slashes = 0;
+    std::uint64_t commas = 0;  // comma and semicolon
+    std::uint64_t line_ends = 0;  // LF
+    std::uint64_t digits = 0;
+    std::uint64_t points = 0;
+    std::uint64_t signs = 0;
+    std::uint64_t letters = 0;  // the exponent letters E, e, D and d
+};
+
+#if defined(ESTADOS_SSE2)
+
+constexpr bool reads_windows = true;
+
+inline window_classes classify_sse2(const char* p)
+{
+    using namespace byte_class;
+    window_classes classes;
+    classes.base = p;
+    for (unsigned part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+        const __m128i line_end = equal16(bytes, '\n');
+        const __m128i comma = _mm_or_si128(equal16(bytes, ','), equal16(bytes, ';'));
+        const __m128i slash = equal16(bytes, '/');
+        const __m128i separator =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(line_end, comma), _mm_or_si128(equal16(bytes, '\r'), slash)),
+                         _mm_or_si128(equal16(bytes, ' '), equal16(bytes, '\t')));
+        const __m128i lowered = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_or_si128(equal16(lowered, 'e'), equal16(lowered, 'd'));
+        const __m128i sign = _mm_or_si128(equal16(bytes, '-'), equal16(bytes, '+'));
+        const unsigned shift = 16 * part;
+        classes.separators |= bits16(separator, shift);
+        classes.slashes |= bits16(slash, shift);
+        classes.commas |= bits16(comma, shift);
+        classes.line_ends |= bits16(line_end, shift);
+        classes.digits |= bits16(digits16(bytes), shift);
+        classes.points |= bits16(equal16(bytes, '.'), shift);
+        classes.signs |= bits16(sign, shift);
+        classes.letters |= bits16(letter, shift);
+    }
+    return classes;
+}
+
+#else
+
+constexpr bool reads_windows = false;
+
+inline window_classes classify_sse2(const char*) { return {}; }
+
+#endif
+
+#if defined(ESTADOS_VECTOR_PATHS)
+
+/// The same 32 bytes at a time, for builds of the path that may use AVX2
+/// (the caller has made sure the processor has it).
+ESTADOS_VECTOR_TARGET inline window_classes classify_avx2(const char* p)
+{
+    using namespace byte_class;
+    const repeated_bytes& is = repeated_byte_table;
+    window_classes classes;
+    classes.base = p;
+    for (unsigned part = 0; part < 2; ++part) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
+        const __m256i line_end = equal32(bytes, is.line_end);
+        const __m256i comma = _mm256_or_si256(equal32(bytes, is.comma), equal32(bytes, is.semicolon));
+        const __m256i slash = equal32(bytes, is.slash);
+        const __m256i separator = _mm256_or_si256(
+            _mm256_or_si256(_mm256_or_si256(line_end, comma), _mm256_or_si256(equal32(bytes, is.carriage_return), slash)),
+            _mm256_or_si256(equal32(bytes, is.blank), equal32(bytes, is.tab)));
+        const __m256i lowered = _mm256_or_si256(bytes, repeated(is.lower_case));
+        const __m256i letter = _mm256_or_si256(equal32(lowered, is.lower_e), equal32(lowered, is.lower_d));
+        const unsigned shift = 32 * part;
+        classes.separators |= bits32(separator, shift);
+        classes.slashes |= bits32(slash, shift);
+        classes.commas |= bits32(comma, shift);
+        classes.line_ends |= bits32(line_end, shift);
+        classes.digits |= bits32(digits32(bytes), shift);
+        classes.points |= bits32(equal32(bytes, is.point), shift);
+        classes.signs |= bits32(signs32(bytes), shift);
+        classes.letters |= bits32(letter, shift);
+    }
+    return classes;
+}
+
+#endif
+
+template <bool wide>
+inline window_classes classify(const char* p)
+{
+#if defined(ESTADOS_VECTOR_PATHS)
+    if constexpr (wide)
+        return classify_avx2(p);
+#endif
+    return classify_sse2(p);
+}
+
+/// The bits of a value's `length` (1 to 63) bytes.
+inline std::uint64_t value_bits(int length) { return (std::uint64_t{2} << (length - 1)) - 1; }
+
+/// Whether the real value of `length` bytes at bit `offset` of `classes` is
+/// well formed, as the full rules have it: an optional sign, digits with at
+/// most one point among them and at least one digit, and an optional exponent
+/// of E, e, D or d, an optional sign and at least one digit.
+[[gnu::always_inline]] inline bool is_real(int length, const window_classes& classes, int offset)
+{
+    const std::uint64_t within = value_bits(length);
+    const std::uint64_t digits = (classes.digits >> offset) & within;
+    const std::uint64_t signs = (classes.signs >> offset) & within;
+    const std::uint64_t letter = (classes.letters >> offset) & within;
+    const std::uint64_t point = (classes.points >> offset) & within & (letter - 1);
+    // Everything but the digits is a sign first, a point, a letter and a sign
+    // right after it; at most one point and one letter; a digit before the
+    // letter and one after it (all the digits, as an integer, exceed the
+    // letter's bit only when one stands above it).
+    return (within & ~digits) == ((signs & 1) | point | letter | (signs & (letter << 1))) &&
+           (point & (point - 1)) == 0 && (letter & (letter - 1)) == 0 && (digits & (letter - 1)) != 0 &&
+           digits > letter;
+}
+
+/// Checks the real value of `length` bytes at `text`, which starts at bit
+/// `offset` of `classes`, and converts it into `value`. False when it is not
+/// of the plain forms: an optional sign, at most 19 digits with
+/// at most one point among them, and an optional exponent of E, e, D or d, an
+/// optional sign and 1 to 4 digits.
+[[gnu::always_inline]] inline bool take_real(const char* text, int length, const window_classes& classes, int offset,
+                                             double* value)
+{
+    const std::uint64_t within = value_bits(length);
+    const std::uint64_t digits = (classes.digits >> offset) & within;
+    const std::uint64_t signs = (classes.signs >> offset) & within;
+    const std::uint64_t letter = (classes.letters >> offset) & within;
+    const std::uint64_t point = (classes.points >> offset) & within & (letter - 1);  // before the letter
+    const std::uint64_t lead_sign = signs & 1;
+    const std::uint64_t exponent_sign = signs & (letter << 1);
+    // Everything but the digits is a sign first, a point, a letter and a sign
+    // right after it; at most one point and one letter.
+    if ((within & ~digits) != (lead_sign | point | letter | exponent_sign) || (point & (point - 1)) != 0 ||
+        (letter & (letter - 1)) != 0)
+        return false;
+    const int mantissa_first = static_cast<int>(lead_sign);
+    const int mantissa_end = letter != 0 ? std::countr_zero(letter) : length;
+    const int point_at = point != 0 ? std::countr_zero(point) : mantissa_end;
+    const int whole_count = point_at - mantissa_first;
+    const int fraction_count = point != 0 ? mantissa_end - point_at - 1 : 0;
+    if (whole_count + fraction_count == 0 || whole_count + fraction_count > 19)
+        return false;
+    int exponent = 0;
+    if (letter != 0) {
+        const int exponent_first = mantissa_end + 1 + (exponent_sign != 0 ? 1 : 0);
+        const int exponent_count = length - exponent_first;
+        if (exponent_count < 1 || exponent_count > 4)
+            return false;
+        exponent = static_cast<int>(digits_value(text + exponent_first, exponent_count));
+        if (text[exponent_first - 1] == '-')
+            exponent = -exponent;
+    }
+    // At most 19 digits: the whole digits shifted past the fraction's fit 64 bits.
+    const std::uint64_t mantissa =
+        digit_run_value(text + mantissa_first, whole_count) * integer_powers_of_ten[fraction_count] +
+        digit_run_value(text + point_at + 1, fraction_count);
+    double magnitude = 0.0;
+    if (mantissa != 0 && !convert_short(mantissa, exponent - fraction_count, magnitude))
+        return scan_real(text, text + length, value);  // next to a halfway point, or far out
+    *value = text[0] == '-' ? -magnitude : magnitude;
+    return true;
+}
+
+/// Checks and converts the integer value of `length` bytes at `text`, at bit
+/// `offset` of `classes`: an optional sign and at most 10 digits, within range.
+[[gnu::always_inline]] inline bool take_integer(const char* text, int length, const window_classes& classes,
+                                                int offset, std::int32_t& value)
+{
+    const std::uint64_t lead_sign = (classes.signs >> offset) & 1;
+    if ((value_bits(length) & ~(classes.digits >> offset)) != lead_sign)
+        return false;
+    const int count = length - static_cast<int>(lead_sign);
+    if (count == 0)
+        return false;
+    if (count > 8)
+        return scan_plain_integer(text, value) == text + length;  // may overflow
+    const auto magnitude = static_cast<std::int32_t>(digits_value(text + lead_sign, count));
+    value = text[0] == '-' ? -magnitude : magnitude;
+    return true;
+}
+
+inline constexpr double body_record::*real_fields[7] = {nullptr,          &body_record::a,  &body_record::e,
+                                                        &body_record::i,  &body_record::x4, &body_record::x5,
+                                                        &body_record::x6};
+
+/// A repeat count r*v or r* at real item `item` (1 to 6) of `body`: the copies
+/// fill that item and the ones after it. The number of items filled, or 0 when
+/// the value is not of that form, or its count is out of range, or it is not
+/// plain.
+template <unsigned converted>
+[[gnu::noinline]] int take_repeat(int item, const char* text, int length, const window_classes& classes, int offset,
+                                  body_record& body)
+{
+    const void* star_at = std::memchr(text, '*', static_cast<std::size_t>(length));
+    if (star_at == nullptr)
+        return 0;
+    const int star = static_cast<int>(static_cast<const char*>(star_at) - text);
+    if (star == 0 || star > 9 || (value_bits(star) & ~(classes.digits >> offset)) != 0)
+        return 0;
+    const std::uint64_t count = digit_run_value(text, star);
+    if (count == 0 || count > 200'000'000)
+        return 0;
+    const int filled = count < static_cast<std::uint64_t>(7 - item) ? static_cast<int>(count) : 7 - item;
+    if (star + 1 == length)
+        return filled;  // r null values
+    double value = 0.0;
+    if (!take_real(text + star + 1, length - star - 1, classes, offset + star + 1, &value))
+        return 0;
+    for (int k = item; k < item + filled; ++k)
+        if ((converted & (1u << k)) != 0)
+            body.*real_fields[k] = value;
+    return filled;
+}
+
+/// The separator after a value when it holds more than blanks and one comma
+/// or semicolon: where the next value starts, and the null values before it;
+/// or a slash there, which ends the record.
+struct separator_taken {
+    const char* next;  // null when the full rules must read the record
+    int nulls;
+    bool slash;
+};
+
+/// Past blanks, TABs and the CRs that do not start a line end, which read as blanks.
+inline const char* past_quiet(const char* p, const char* end)
+{
+    for (;;) {
+        if (*p == ' ' || *p == '\t' || (*p == '\r' && p + 1 < end && p[1] != '\n'))
+            ++p;
+        else
+            return p;
+    }
+}
+
+/// The separator at `p`, right after a value or at the start of a record.
+/// Where it means more than this path takes (a null value or slash at the
+/// start of a line, null values before a line end) the next value's check
+/// stops at the separator it is left at, or `next` is null.
+[[gnu::noinline]] inline separator_taken take_marked_separator(const char* p, const char* end)
+{
+    p = past_quiet(p, end);
+    int nulls = 0;
+    const bool comma = *p == ',' || *p == ';';
+    if (comma) {
+        p = past_quiet(p + 1, end);
+        // Each further comma or semicolon stands for a null value.
+        while (*p == ',' || *p == ';') {
+            ++nulls;
+            p = past_quiet(p + 1, end);
+        }
+    }
+    if (*p == '/')
+        return {p, nulls, true};
+    if (line_end_at(p, end) != 0) {
+        if (nulls != 0)
+            return {nullptr, 0, false};
+        // The record goes on on a later line; a comma opening that line is
+        // passed over when the separator held none.
+        p = past_line_ends(p, end);
+        if (!comma && *p == ',')
+            p = past_blanks(p + 1);
+    }
+    return {p, nulls, false};
+}
+
+/// Past the line end after `p`; null when the line does not end within the buffer.
+inline const char* past_line_of(const char* p, const char* end)
+{
+    const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    return newline == nullptr ? nullptr : static_cast<const char*>(newline) + 1;
+}
+
+/// The end of the plain body record at `p` with its line, or null for a
+/// record it leaves to the full rules; only the reals in `converted` are
+/// converted into `body`, which may be changed either way. `end` is the end of
+/// the data, past which `byte_buffer::padding` bytes are readable. With
+/// `wide`, the windows are read with AVX2, which the processor must have.
+template <unsigned converted, bool wide>
+[[gnu::always_inline]] inline const char* scan_window_body(const char* p, const char* end, body_record& body)
+{
+    p = past_blanks(p);
+    if (line_end_at(p, end) != 0) {
+        // Empty lines and lines of blanks before the record.
+        const separator_taken before = take_marked_separator(p, end);
+        if (before.slash)
+            return nullptr;
+        p = before.next;
+    }
+    window_classes classes = classify<wide>(p);
+    int item = 0;
+    for (;;) {
+        // A value at `p`, ended by the first separator after it.
+        int offset = static_cast<int>(p - classes.base);
+        std::uint64_t ahead = offset < window_bytes ? classes.separators >> offset : 0;
+        if (ahead == 0) {
+            classes = classify<wide>(p);
+            offset = 0;
+            ahead = classes.separators;
+            if (ahead == 0)
+                return nullptr;  // a value of 64 bytes or more
+        }
+        const int length = std::countr_zero(ahead);
+        const char* const value_end = p + length;
+        if (length == 0 || value_end >= end)
+            return nullptr;  // a separator where a value is due, or a value the buffer's end cuts
+        if (item == 0) {
+            if (!take_integer(p, length, classes, offset, body.body_identifier))
+                return nullptr;
+            item = 1;
+        } else {
+            const bool taken = (converted & (1u << item)) != 0
+                                   ? take_real(p, length, classes, offset, &(body.*real_fields[item]))
+                                   : is_real(length, classes, offset);
+            if (taken) {
+                ++item;
+            } else {
+                const int filled = take_repeat<converted>(item, p, length, classes, offset, body);
+                if (filled == 0)
+                    return nullptr;
+                item += filled;
+            }
+        }
+        const int after = offset + length;  // below 64: the value's separator lies in the window
+        if (item == 7) {
+            // Whatever follows the last value on its line is passed over.
+            const std::uint64_t line_ends = classes.line_ends >> after;
+            if (line_ends == 0)
+                return past_line_of(value_end, end);
+            const char* const line_end = value_end + std::countr_zero(line_ends);
+            return line_end < end ? line_end + 1 : nullptr;
+        }
+        // The separator, read from the masks when it holds no slash and at
+        // most one comma or semicolon: blanks (a lone CR reads as one), and
+        // line ends when the record goes on on a later line. A comma there
+        // belongs to the separator before the first line end, or opens the
+        // line of the next value after the last; between two line ends it
+        // would stand for a null value. Anything more, one byte at a time.
+        const std::uint64_t beyond = ~classes.separators >> after;
+        if (beyond != 0) {
+            const int next_at = after + std::countr_zero(beyond);
+            const std::uint64_t between = (std::uint64_t{1} << next_at) - (std::uint64_t{1} << after);
+            const std::uint64_t comma = classes.commas & between;
+            const std::uint64_t line_ends = classes.line_ends & between;
+            const char* const next = classes.base + next_at;
+            const bool comma_belongs =
+                comma == 0 || line_ends == 0 || comma < (line_ends & (0 - line_ends)) ||
+                (comma > line_ends && classes.base[std::countr_zero(comma)] == ',');  // a semicolon there is a null
+            if ((classes.slashes & between) == 0 && (comma & (comma - 1)) == 0 && comma_belongs && next < end) {
+                p = next;
+                continue;
+            }
+        }
+        const separator_taken separator = take_marked_separator(value_end, end);
+        if (separator.next == nullptr)
+            return nullptr;
+        item += separator.nulls;
+        if (item >= 7)
+            return past_line_of(separator.next, end);
+        if (separator.slash)
+            return past_line_of(separator.next + 1, end);  // the items left keep their values
+        p = separator.next;
+    }
+}
+
+}  // namespace plain_window_detail
+
+using plain_window_detail::scan_window_body;
+
+}  // namespace estados
