@@ -843,6 +843,64 @@ TEST_F(SnapshotReader, FastPathReadsFixedColumnsExactlyAsTheFullRules)
         dir_, 8, [](std::uint64_t seed) { return fixed_columns_snapshot(seed, 6'000); });
 }
 
+TEST_F(SnapshotReader, FastPathReadsNullValuesSlashesRepeatsAndContinuationsAsTheFullRules)
+{
+    // Each record follows a plain one that fills every field, so that what a
+    // null value, slash or repeat leaves in place shows; and each is followed by
+    // another, so that where a record ends shows too.
+    const std::string blanks(61, ' ');
+    const std::string digits_63(63, '7');
+    const std::string records[] = {
+        "10 1.5 / 3 4",
+        "10 1.5, / 3",
+        "10,1.5,,0.2 3 4 5",
+        "10;1.5;;;0.2;3;4",
+        "10 1.5 , , 0.2 3 4 5",
+        "10 1 2 3 4 5 6,,",
+        "10 1 2 3 4 5,,",
+        "10 1 2 3,,,,,, 9",
+        "10 3* 4 5 6 7",
+        "10 2*1.25 3 4 5 6",
+        "10 1 2 3 2*-7.5e-3 9",
+        "10 1 2 3 4 5 9*8",
+        "10 0006*0.5",
+        "10 1*1 1*2 1*3 1* 1*5 1*6",
+        "10 1\r2 3 4 5 6",
+        "10 1 \r, 2 3 4 5 6",
+        "10 1\n2 3\r\n4 5\n\n  6",
+        "10 1\n,2 3 4 5 6",
+        "10 1\n\n  ,  2 3 4 5 6",
+        "10 1,\r\n2 3 4 5 6",
+        "10 1;\n\n2 3 4 5 6",
+        "10 1\n;2 3 4 5 6",
+        "10 1;\n,2 3 4 5 6",
+        "10 1,\n;2 3 4 5 6",
+        "10 1\n,\n2 3 4 5 6",
+        "10 1\n/2 3 4 5 6",
+        "\n\n   10 1 2 3 4 5 6",
+        "\r\n\t\n,10 1 2 3 4 5 6",
+        " ,10 1 2 3 4 5 6",
+        "/ 10 1 2 3 4 5 6",
+        "10 1 2 3 4 5 6 / ,, 7*",
+        "10 .5 5. -.5e-3 +5.E+3 1d300 1D-300",
+        "10 1.5-3 1+5 Inf -nan 2 3",
+        "10 12345678901234567890 1.2345678901234567890 0.1e9999 3 4 5",
+        "2147483647 1 2 3 4 5 6",
+        "-0000000012 1 2 3 4 5 6",
+        "10 1" + blanks + "2" + blanks + "3 4 5 6",
+        "10 " + digits_63 + " 2 3 4 5 6",
+        "10 0." + digits_63 + " 2 3 4 5 6",
+        "10 1 2 3 4 5 6" + blanks + "junk",
+    };
+    const std::string plain = "20 9.5 0.25 45.0 7.0 8.0 9.0\n";
+    std::string text = "0.0 " + std::to_string(3 * std::size(records)) + "\n";
+    for (const std::string& record : records)
+        text += plain + record + "\n" + plain;
+    dir_.write("orbitas.sal", two_header_lines + text);
+    expect_fast_paths_read_as_the_full_rules(convert_all_reals);
+    expect_fast_paths_read_as_the_full_rules(convert_a | convert_e | convert_i);
+}
+
 TEST_F(SnapshotReader, FastPathLeavesMalformedShortLinesToTheFullRules)
 {
     const failure_case cases[] = {

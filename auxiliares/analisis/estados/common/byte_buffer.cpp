@@ -15,16 +15,17 @@ byte_buffer::byte_buffer(std::size_t capacity)
     : capacity_(capacity), top_up_below_(std::min(fast_path_margin, static_cast<std::ptrdiff_t>(capacity / 2)))
 {}
 
-byte_buffer::~byte_buffer() { std::free(buffer_); }
+byte_buffer::~byte_buffer() { std::free(storage_); }
 
 void byte_buffer::start()
 {
-    if (buffer_ == nullptr) {
-        buffer_ = static_cast<char*>(system_calls::calls.allocate(capacity_ + padding));
-        if (buffer_ == nullptr)
+    if (storage_ == nullptr) {
+        storage_ = static_cast<char*>(system_calls::calls.allocate(lead + capacity_ + padding));
+        if (storage_ == nullptr)
             report_system_failure(platform::out_of_memory, "Memory allocation failed");
-        // The digit scanner may look at bytes past the data: never uninitialised ones.
-        std::memset(buffer_, '\n', capacity_ + padding);
+        // The digit scanners may look at bytes around the data: never uninitialised ones.
+        std::memset(storage_, '\n', lead + capacity_ + padding);
+        buffer_ = storage_ + lead;
     }
     buffer_offset_ = 0;
     next_ = end_ = buffer_;
@@ -35,7 +36,8 @@ void byte_buffer::start()
 
 void byte_buffer::release()
 {
-    std::free(buffer_);
+    std::free(storage_);
+    storage_ = nullptr;
     buffer_ = nullptr;
 }
 

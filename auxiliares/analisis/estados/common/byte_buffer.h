@@ -25,6 +25,9 @@ public:
     /// from a value's start, and read a value's digits in 8-byte words that
     /// may start anywhere in those 64; either may reach past the sentinel.
     static constexpr std::size_t padding = 128;
+    /// Readable bytes before the first: the plain path reads a value's digits
+    /// as the 32 bytes that end with them, which may start before the buffer.
+    static constexpr std::size_t lead = 32;
 
     /// The fast paths want a whole line in the buffer. Below this many unread
     /// bytes the buffer is topped up first: far more than any plain record's
@@ -95,6 +98,7 @@ private:
     void advance_at_line_end();
     std::string_view take_long_token(item_type type);
 
+    char* storage_ = nullptr;  // the lead, the buffer and the padding
     char* buffer_ = nullptr;
     std::size_t capacity_;
     std::ptrdiff_t top_up_below_;

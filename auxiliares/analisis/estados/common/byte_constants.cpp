@@ -36,6 +36,34 @@ const repeated_bytes repeated_byte_table = [] {
     repeat(bytes.lower_case, 0x20);
     repeat(bytes.lower_e, 'e');
     repeat(bytes.lower_d, 'd');
+    repeat(bytes.low_nibble, 0x0F);
+    repeat(bytes.high_classes, class_comma | class_semicolon | class_slash | class_control);
+    // Every class is a set of bytes whose high half-bytes and low ones may be
+    // paired in any way: digits 0x30-0x39, point 0x2E, signs 0x2B and 0x2D,
+    // letters 0x44, 0x45, 0x64 and 0x65, comma 0x2C, semicolon 0x3B, slash
+    // 0x2F, TAB, LF and CR 0x09, 0x0A and 0x0D.
+    unsigned char low[16] = {};
+    unsigned char high[16] = {};
+    for (int k = 0; k <= 9; ++k)
+        low[k] |= class_digit;
+    low[4] |= class_letter;
+    low[5] |= class_letter;
+    low[0x9] |= class_control;
+    low[0xA] |= class_control;
+    low[0xB] |= class_sign | class_semicolon;
+    low[0xC] |= class_comma;
+    low[0xD] |= class_sign | class_control;
+    low[0xE] |= class_point;
+    low[0xF] |= class_slash;
+    high[0x0] = class_control;
+    high[0x2] = class_point | class_sign | class_comma | class_slash;
+    high[0x3] = class_digit | class_semicolon;
+    high[0x4] = class_letter;
+    high[0x6] = class_letter;
+    for (int k = 0; k < 32; ++k) {
+        bytes.low_half_classes[k] = low[k % 16];
+        bytes.high_half_classes[k] = high[k % 16];
+    }
     repeat(bytes.tens_and_units, 10 | 1 << 8, 2);
     repeat(bytes.hundreds_and_units, 100 | 1 << 16, 4);
     repeat(bytes.ten_thousands_and_units, 10000 | 1 << 16, 4);

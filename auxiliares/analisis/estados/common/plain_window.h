@@ -91,33 +91,44 @@ inline window_classes classify_sse2(const char*) { return {}; }
 
 #if defined(ESTADOS_VECTOR_PATHS)
 
+/// One bit for each byte of `class_bits` that has class bit `k`: the bit moved
+/// to the byte's top, where the byte mask is taken from.
+template <int k>
+ESTADOS_VECTOR_TARGET inline std::uint32_t class_mask(__m256i class_bits)
+{
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(class_bits, 7 - k)));
+}
+
 /// The same 32 bytes at a time, for builds of the path that may use AVX2
-/// (the caller has made sure the processor has it).
+/// (the caller has made sure the processor has it): each byte's classes from
+/// two table lookups, one for each half of the byte, each class then one
+/// shift and one mask away.
 ESTADOS_VECTOR_TARGET inline window_classes classify_avx2(const char* p)
 {
     using namespace byte_class;
     const repeated_bytes& is = repeated_byte_table;
+    const __m256i nibble = repeated(is.low_nibble);
     window_classes classes;
     classes.base = p;
     for (unsigned part = 0; part < 2; ++part) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
-        const __m256i line_end = equal32(bytes, is.line_end);
-        const __m256i comma = _mm256_or_si256(equal32(bytes, is.comma), equal32(bytes, is.semicolon));
-        const __m256i slash = equal32(bytes, is.slash);
-        const __m256i separator = _mm256_or_si256(
-            _mm256_or_si256(_mm256_or_si256(line_end, comma), _mm256_or_si256(equal32(bytes, is.carriage_return), slash)),
-            _mm256_or_si256(equal32(bytes, is.blank), equal32(bytes, is.tab)));
-        const __m256i lowered = _mm256_or_si256(bytes, repeated(is.lower_case));
-        const __m256i letter = _mm256_or_si256(equal32(lowered, is.lower_e), equal32(lowered, is.lower_d));
+        const __m256i low = _mm256_shuffle_epi8(repeated(is.low_half_classes), _mm256_and_si256(bytes, nibble));
+        const __m256i high = _mm256_shuffle_epi8(repeated(is.high_half_classes),
+                                                 _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+        const __m256i class_bits = _mm256_and_si256(low, high);
+        // Blanks, and the classes from comma on (comma, semicolon, slash, TAB, LF, CR).
+        const auto not_separators = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+            _mm256_and_si256(class_bits, repeated(is.high_classes)), _mm256_setzero_si256())));
+        const auto blanks = static_cast<std::uint32_t>(_mm256_movemask_epi8(equal32(bytes, is.blank)));
         const unsigned shift = 32 * part;
-        classes.separators |= bits32(separator, shift);
-        classes.slashes |= bits32(slash, shift);
-        classes.commas |= bits32(comma, shift);
-        classes.line_ends |= bits32(line_end, shift);
-        classes.digits |= bits32(digits32(bytes), shift);
-        classes.points |= bits32(equal32(bytes, is.point), shift);
-        classes.signs |= bits32(signs32(bytes), shift);
-        classes.letters |= bits32(letter, shift);
+        classes.separators |= std::uint64_t{~not_separators | blanks} << shift;
+        classes.commas |= std::uint64_t{class_mask<4>(class_bits) | class_mask<5>(class_bits)} << shift;
+        classes.slashes |= std::uint64_t{class_mask<6>(class_bits)} << shift;
+        classes.line_ends |= bits32(equal32(bytes, is.line_end), shift);
+        classes.digits |= std::uint64_t{class_mask<0>(class_bits)} << shift;
+        classes.points |= std::uint64_t{class_mask<1>(class_bits)} << shift;
+        classes.signs |= std::uint64_t{class_mask<2>(class_bits)} << shift;
+        classes.letters |= std::uint64_t{class_mask<3>(class_bits)} << shift;
     }
     return classes;
 }
@@ -133,6 +144,51 @@ inline window_classes classify(const char* p)
 #endif
     return classify_sse2(p);
 }
+
+#if defined(ESTADOS_VECTOR_PATHS)
+
+/// 32 bytes of 0xFF, 32 of 0, 32 of 0xFF: the 32 bytes from byte k have their
+/// first 32 - k set, and those from byte 32 + k their last k.
+struct byte_masks {
+    alignas(32) unsigned char bytes[96];
+};
+
+inline constexpr byte_masks edge_masks = [] {
+    byte_masks masks{};
+    for (int k = 0; k < 96; ++k)
+        masks.bytes[k] = k < 32 || k >= 64 ? 0xFF : 0;
+    return masks;
+}();
+
+/// The integer of a mantissa's `count` digits (1 to 19), the last of them
+/// just before `digits_end`, with `fraction_count` of them after a point when
+/// there is one: the 32 bytes that end there (all readable) less '0', the
+/// digits before the point moved up one byte over it, the bytes before the
+/// first digit made 0, and then weighed in pairs, fours and eights.
+ESTADOS_VECTOR_TARGET inline std::uint64_t mantissa_avx2(const char* digits_end, bool has_point, int fraction_count,
+                                                         int count)
+{
+    const repeated_bytes& weights = repeated_byte_table;
+    __m256i digits = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits_end - 32)),
+                                     repeated(weights.zero));
+    const __m256i moved_up = _mm256_alignr_epi8(digits, _mm256_permute2x128_si256(digits, digits, 0x08), 15);
+    const __m256i before_point = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(edge_masks.bytes + (has_point ? fraction_count : 32)));
+    digits = _mm256_blendv_epi8(digits, moved_up, before_point);
+    digits = _mm256_and_si256(digits,
+                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(edge_masks.bytes + 32 + count)));
+    const __m256i pairs = _mm256_maddubs_epi16(digits, repeated(weights.tens_and_units));
+    const __m256i fours = _mm256_madd_epi16(pairs, repeated(weights.hundreds_and_units));
+    const __m256i eights =
+        _mm256_madd_epi16(_mm256_packus_epi32(fours, fours), repeated(weights.ten_thousands_and_units));
+    // The eights of bytes 8 to 15 (at most 3 digits), 16 to 23 and 24 to 31.
+    const auto high = static_cast<std::uint32_t>(_mm256_extract_epi32(eights, 1));
+    const auto middle = static_cast<std::uint32_t>(_mm256_extract_epi32(eights, 4));
+    const auto low = static_cast<std::uint32_t>(_mm256_extract_epi32(eights, 5));
+    return (std::uint64_t{high} * 100000000 + middle) * 100000000 + low;
+}
+
+#endif
 
 /// The bits of a value's `length` (1 to 63) bytes.
 inline std::uint64_t value_bits(int length) { return (std::uint64_t{2} << (length - 1)) - 1; }
@@ -162,6 +218,7 @@ inline std::uint64_t value_bits(int length) { return (std::uint64_t{2} << (lengt
 /// of the plain forms: an optional sign, at most 19 digits with
 /// at most one point among them, and an optional exponent of E, e, D or d, an
 /// optional sign and 1 to 4 digits.
+template <bool wide>
 [[gnu::always_inline]] inline bool take_real(const char* text, int length, const window_classes& classes, int offset,
                                              double* value)
 {
@@ -194,10 +251,15 @@ inline std::uint64_t value_bits(int length) { return (std::uint64_t{2} << (lengt
         if (text[exponent_first - 1] == '-')
             exponent = -exponent;
     }
-    // At most 19 digits: the whole digits shifted past the fraction's fit 64 bits.
-    const std::uint64_t mantissa =
-        digit_run_value(text + mantissa_first, whole_count) * integer_powers_of_ten[fraction_count] +
-        digit_run_value(text + point_at + 1, fraction_count);
+    std::uint64_t mantissa = 0;
+#if defined(ESTADOS_VECTOR_PATHS)
+    if constexpr (wide)
+        mantissa = mantissa_avx2(text + mantissa_end, point != 0, fraction_count, whole_count + fraction_count);
+    else
+#endif
+        // At most 19 digits: the whole digits shifted past the fraction's fit 64 bits.
+        mantissa = digit_run_value(text + mantissa_first, whole_count) * integer_powers_of_ten[fraction_count] +
+                   digit_run_value(text + point_at + 1, fraction_count);
     double magnitude = 0.0;
     if (mantissa != 0 && !convert_short(mantissa, exponent - fraction_count, magnitude))
         return scan_real(text, text + length, value);  // next to a halfway point, or far out
@@ -231,7 +293,7 @@ inline constexpr double body_record::*real_fields[7] = {nullptr,          &body_
 /// fill that item and the ones after it. The number of items filled, or 0 when
 /// the value is not of that form, or its count is out of range, or it is not
 /// plain.
-template <unsigned converted>
+template <unsigned converted, bool wide>
 [[gnu::noinline]] int take_repeat(int item, const char* text, int length, const window_classes& classes, int offset,
                                   body_record& body)
 {
@@ -248,7 +310,7 @@ template <unsigned converted>
     if (star + 1 == length)
         return filled;  // r null values
     double value = 0.0;
-    if (!take_real(text + star + 1, length - star - 1, classes, offset + star + 1, &value))
+    if (!take_real<wide>(text + star + 1, length - star - 1, classes, offset + star + 1, &value))
         return 0;
     for (int k = item; k < item + filled; ++k)
         if ((converted & (1u << k)) != 0)
@@ -353,12 +415,12 @@ template <unsigned converted, bool wide>
             item = 1;
         } else {
             const bool taken = (converted & (1u << item)) != 0
-                                   ? take_real(p, length, classes, offset, &(body.*real_fields[item]))
+                                   ? take_real<wide>(p, length, classes, offset, &(body.*real_fields[item]))
                                    : is_real(length, classes, offset);
             if (taken) {
                 ++item;
             } else {
-                const int filled = take_repeat<converted>(item, p, length, classes, offset, body);
+                const int filled = take_repeat<converted, wide>(item, p, length, classes, offset, body);
                 if (filled == 0)
                     return nullptr;
                 item += filled;
@@ -383,9 +445,14 @@ template <unsigned converted, bool wide>
         if (beyond != 0) {
             const int next_at = after + std::countr_zero(beyond);
             const std::uint64_t between = (std::uint64_t{1} << next_at) - (std::uint64_t{1} << after);
+            const char* const next = classes.base + next_at;
+            // (Without a line end between, the next value lies before the sentinel.)
+            if (((classes.commas | classes.line_ends | classes.slashes) & between) == 0) {
+                p = next;
+                continue;
+            }
             const std::uint64_t comma = classes.commas & between;
             const std::uint64_t line_ends = classes.line_ends & between;
-            const char* const next = classes.base + next_at;
             const bool comma_belongs =
                 comma == 0 || line_ends == 0 || comma < (line_ends & (0 - line_ends)) ||
                 (comma > line_ends && classes.base[std::countr_zero(comma)] == ',');  // a semicolon there is a null
