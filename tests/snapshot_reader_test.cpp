@@ -869,6 +869,8 @@ TEST_F(SnapshotReader, FastPathReadsNullValuesSlashesRepeatsAndContinuationsAsTh
         "10 1 \r, 2 3 4 5 6",
         "10 1\n2 3\r\n4 5\n\n  6",
         "10 1\n,2 3 4 5 6",
+        "10 1\n\r 2 3 4 5 6",
+        "10 1 \r\r\n 2 3 4 5 6",
         "10 1\n\n  ,  2 3 4 5 6",
         "10 1,\r\n2 3 4 5 6",
         "10 1;\n\n2 3 4 5 6",
