@@ -40,6 +40,7 @@ struct window_classes {
     const char* base = nullptr;
     std::uint64_t separators = 0;  // blank, TAB, CR, LF, comma, semicolon, slash
     std::uint64_t slashes = 0;
+    std::uint64_t marks = 0;  // comma, semicolon, LF and slash: what a separator of blanks lacks
     std::uint64_t commas = 0;  // comma and semicolon
     std::uint64_t line_ends = 0;  // LF
     std::uint64_t digits = 0;
@@ -78,6 +79,7 @@ inline window_classes classify_sse2(const char* p)
         classes.signs |= bits16(sign, shift);
         classes.letters |= bits16(letter, shift);
     }
+    classes.marks = classes.commas | classes.line_ends | classes.slashes;
     return classes;
 }
 
@@ -130,6 +132,7 @@ ESTADOS_VECTOR_TARGET inline window_classes classify_avx2(const char* p)
         classes.signs |= std::uint64_t{class_mask<2>(class_bits)} << shift;
         classes.letters |= std::uint64_t{class_mask<3>(class_bits)} << shift;
     }
+    classes.marks = classes.commas | classes.line_ends | classes.slashes;
     return classes;
 }
 
@@ -443,14 +446,14 @@ template <unsigned converted, bool wide>
         // would stand for a null value. Anything more, one byte at a time.
         const std::uint64_t beyond = ~classes.separators >> after;
         if (beyond != 0) {
-            const int next_at = after + std::countr_zero(beyond);
-            const std::uint64_t between = (std::uint64_t{1} << next_at) - (std::uint64_t{1} << after);
-            const char* const next = classes.base + next_at;
+            const int gap = std::countr_zero(beyond);
+            const char* const next = value_end + gap;
             // (Without a line end between, the next value lies before the sentinel.)
-            if (((classes.commas | classes.line_ends | classes.slashes) & between) == 0) {
+            if (std::countr_zero(classes.marks >> after) >= gap) {
                 p = next;
                 continue;
             }
+            const std::uint64_t between = (std::uint64_t{1} << (after + gap)) - (std::uint64_t{1} << after);
             const std::uint64_t comma = classes.commas & between;
             const std::uint64_t line_ends = classes.line_ends & between;
             const bool comma_belongs =
