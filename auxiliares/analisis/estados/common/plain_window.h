@@ -379,6 +379,89 @@ inline const char* past_line_of(const char* p, const char* end)
     return newline == nullptr ? nullptr : static_cast<const char*>(newline) + 1;
 }
 
+#if defined(ESTADOS_VECTOR_PATHS)
+ESTADOS_VECTOR_TARGET inline int nth_bit_deposited(std::uint64_t bits, int n)
+{
+    return std::countr_zero(_pdep_u64(std::uint64_t{1} << n, bits));
+}
+#endif
+
+/// The position of the `n`-th (from 0) set bit of `bits`, or 64 when it has
+/// no more than `n`.
+template <bool wide>
+inline int nth_bit(std::uint64_t bits, int n)
+{
+#if defined(ESTADOS_VECTOR_PATHS)
+    if constexpr (wide)
+        return nth_bit_deposited(bits, n);
+#endif
+    for (int k = 0; k < n; ++k)
+        bits &= bits - 1;
+    return std::countr_zero(bits);
+}
+
+/// Within each run of set bits of `runs`, the bits of `marks` after the first
+/// one in that run: adding the run's first mark carries up to the run's end,
+/// clearing every bit on the way, and a later mark is then set again.
+inline std::uint64_t second_in_run(std::uint64_t runs, std::uint64_t marks)
+{
+    return ((runs ^ (runs + marks)) & marks) ^ marks;
+}
+
+/// The last `count` values of a record, none of them converted, from the
+/// value at bit `offset` of `classes` on: checked at once when they and the
+/// separators between them lie in the window, with a few operations on the masks
+/// of them all, whose additions carry along a value's bytes. The end of the
+/// record's line, or null when they are not all plain or do not lie there (the
+/// values are then read one by one).
+template <bool wide>
+inline const char* take_plain_tail(const window_classes& classes, int offset, int count,
+                                                          const char* end)
+{
+    const char* const first = classes.base + offset;
+    const std::uint64_t values = ~classes.separators >> offset;
+    // (The window's last byte may be followed by more of its value: none is taken to end there.)
+    const int last = nth_bit<wide>(values & ~(values >> 1), count - 1);
+    if (last >= window_bytes - 1 - offset || first + last + 1 >= end)
+        return nullptr;
+    const std::uint64_t span = (std::uint64_t{2} << last) - 1;
+    const std::uint64_t value_bytes = values & span;
+    const std::uint64_t starts = value_bytes & ~(value_bytes << 1);
+    const std::uint64_t digits = classes.digits >> offset;
+    const std::uint64_t points = (classes.points >> offset) & span;
+    const std::uint64_t signs = (classes.signs >> offset) & span;
+    const std::uint64_t letters = (classes.letters >> offset) & span;
+    const std::uint64_t gaps = ~values & span;
+    const std::uint64_t commas = (classes.commas >> offset) & span;
+    const std::uint64_t line_ends_between = (classes.line_ends >> offset) & span;
+    // Within a value, from its exponent letter to its end; and before it.
+    const std::uint64_t exponents = (value_bytes ^ (value_bytes + letters)) & value_bytes;
+    const std::uint64_t mantissas = value_bytes & ~exponents;
+    const std::uint64_t mantissa_ends = mantissas & ~(mantissas >> 1);
+    const std::uint64_t mantissa_others = mantissas & ~digits;
+    const std::uint64_t not_plain =
+        // a slash, two commas between two values, a comma after a line end
+        // (a null value, or one this path leaves alone); bytes no value is made of
+        ((classes.slashes >> offset) & span) | second_in_run(gaps, commas) |
+        (commas & (gaps ^ (gaps + line_ends_between)) & gaps) | (value_bytes & ~(digits | points | signs | letters)) |
+        // a sign but first or right after the letter; a letter first, or
+        // without a digit, or a sign and a digit, after it
+        (signs & ~(starts | letters << 1)) | (letters & starts) |
+        (letters & ~((digits >> 1) | (signs >> 1 & digits >> 2))) |
+        // a second letter or point, or a point after the letter
+        second_in_run(value_bytes, letters) | second_in_run(value_bytes, points) | (points & exponents) |
+        // a mantissa without a digit: a sign or a point alone, or a sign and a point
+        (starts & mantissa_ends & mantissa_others) | ((starts & mantissa_others) << 1 & mantissa_ends & mantissa_others);
+    if (not_plain != 0)
+        return nullptr;
+    // Whatever follows the last value on its line is passed over.
+    const std::uint64_t line_ends = (classes.line_ends >> offset) & ~span;
+    if (line_ends == 0)
+        return past_line_of(first + last + 1, end);
+    const char* const line_end = first + std::countr_zero(line_ends);
+    return line_end < end ? line_end + 1 : nullptr;
+}
+
 /// The end of the plain body record at `p` with its line, or null for a
 /// record it leaves to the full rules; only the reals in `converted` are
 /// converted into `body`, which may be changed either way. `end` is the end of
@@ -395,6 +478,8 @@ template <unsigned converted, bool wide>
             return nullptr;
         p = before.next;
     }
+    // The items from this one on are not converted: they are checked together.
+    constexpr int unconverted_from = 1 + std::bit_width((converted >> 1) & 0x3F);
     window_classes classes = classify<wide>(p);
     int item = 0;
     for (;;) {
@@ -407,6 +492,10 @@ template <unsigned converted, bool wide>
             ahead = classes.separators;
             if (ahead == 0)
                 return nullptr;  // a value of 64 bytes or more
+        }
+        if (item == unconverted_from) {
+            if (const char* line_end = take_plain_tail<wide>(classes, offset, 7 - item, end))
+                return line_end;
         }
         const int length = std::countr_zero(ahead);
         const char* const value_end = p + length;
