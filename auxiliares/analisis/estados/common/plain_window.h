@@ -420,6 +420,8 @@ inline const char* take_plain_tail(const window_classes& classes, int offset, in
 {
     const char* const first = classes.base + offset;
     const std::uint64_t values = ~classes.separators >> offset;
+    if ((values & 1) == 0)
+        return nullptr;  // a separator where a value is due: a null value, a slash
     // (The window's last byte may be followed by more of its value: none is taken to end there.)
     const int last = nth_bit<wide>(values & ~(values >> 1), count - 1);
     if (last >= window_bytes - 1 - offset || first + last + 1 >= end)
