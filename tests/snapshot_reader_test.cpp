@@ -718,17 +718,25 @@ std::string separated_values_snapshot(std::uint64_t seed, int records)
     // A record holds null values or spreads over lines, not both: values
     // pushed past its seventh item on a later line would start the next record.
     bool nulls = false;
+    bool on_its_last_line = false;
     auto separator = [&] {
         const char* const common[] = {", ", ",", ";", " ; ", " , ", "; "};
         const char* const rare_nulls[] = {",,", ", ,", " ;;", " \r ", "\t,\t", " "};
-        const char* const rare_lines[] = {",\n", ";\n", "\n,", "\n", ",\r\n ", " \r ", " "};
-        if (pick(12) != 0)
+        // The last three open a line with a null value or a slash: after one,
+        // the record stays on that line.
+        const char* const rare_lines[] = {",\n", ";\n", "\n,", "\n", ",\r\n ", " \r ", " ", "\n;", "\n /", ",\n;"};
+        if (pick(12) != 0 || on_its_last_line)
             return std::string(common[pick(6)]);
-        return std::string(nulls ? rare_nulls[pick(6)] : rare_lines[pick(7)]);
+        if (nulls)
+            return std::string(rare_nulls[pick(6)]);
+        const unsigned chosen = pick(10);
+        on_its_last_line = chosen >= 7;
+        return std::string(rare_lines[chosen]);
     };
     std::string text = std::string(two_header_lines) + "0.0, " + std::to_string(records) + "\n";
     for (int k = 0; k < records; ++k) {
         nulls = pick(2) == 0;
+        on_its_last_line = false;
         if (nulls && pick(20) == 0)
             text += pick(2) == 0 ? ", " : "; ";  // a null identifier
         text += std::to_string(pick(1000));
