@@ -196,24 +196,45 @@ ESTADOS_VECTOR_TARGET inline std::uint64_t mantissa_avx2(const char* digits_end,
 /// The bits of a value's `length` (1 to 63) bytes.
 inline std::uint64_t value_bits(int length) { return (std::uint64_t{2} << (length - 1)) - 1; }
 
+/// The classes of a real value's bytes, from its first byte on.
+struct real_bytes {
+    std::uint64_t within;  // the value's bytes
+    std::uint64_t digits;
+    std::uint64_t signs;
+    std::uint64_t letter;
+    std::uint64_t point;  // the points before the letter
+};
+
+[[gnu::always_inline]] inline real_bytes real_bytes_at(int length, const window_classes& classes, int offset)
+{
+    real_bytes bytes;
+    bytes.within = value_bits(length);
+    bytes.digits = (classes.digits >> offset) & bytes.within;
+    bytes.signs = (classes.signs >> offset) & bytes.within;
+    bytes.letter = (classes.letters >> offset) & bytes.within;
+    bytes.point = (classes.points >> offset) & bytes.within & (bytes.letter - 1);
+    return bytes;
+}
+
+/// Whether everything but the digits is a sign first, a point, a letter and a
+/// sign right after it, with at most one point and one letter.
+[[gnu::always_inline]] inline bool has_real_marks(const real_bytes& bytes)
+{
+    return (bytes.within & ~bytes.digits) ==
+               ((bytes.signs & 1) | bytes.point | bytes.letter | (bytes.signs & (bytes.letter << 1))) &&
+           (bytes.point & (bytes.point - 1)) == 0 && (bytes.letter & (bytes.letter - 1)) == 0;
+}
+
 /// Whether the real value of `length` bytes at bit `offset` of `classes` is
 /// well formed, as the full rules have it: an optional sign, digits with at
 /// most one point among them and at least one digit, and an optional exponent
 /// of E, e, D or d, an optional sign and at least one digit.
 [[gnu::always_inline]] inline bool is_real(int length, const window_classes& classes, int offset)
 {
-    const std::uint64_t within = value_bits(length);
-    const std::uint64_t digits = (classes.digits >> offset) & within;
-    const std::uint64_t signs = (classes.signs >> offset) & within;
-    const std::uint64_t letter = (classes.letters >> offset) & within;
-    const std::uint64_t point = (classes.points >> offset) & within & (letter - 1);
-    // Everything but the digits is a sign first, a point, a letter and a sign
-    // right after it; at most one point and one letter; a digit before the
-    // letter and one after it (all the digits, as an integer, exceed the
-    // letter's bit only when one stands above it).
-    return (within & ~digits) == ((signs & 1) | point | letter | (signs & (letter << 1))) &&
-           (point & (point - 1)) == 0 && (letter & (letter - 1)) == 0 && (digits & (letter - 1)) != 0 &&
-           digits > letter;
+    const real_bytes bytes = real_bytes_at(length, classes, offset);
+    // A digit before the letter and one after it (all the digits, as an
+    // integer, exceed the letter's bit only when one stands above it).
+    return has_real_marks(bytes) && (bytes.digits & (bytes.letter - 1)) != 0 && bytes.digits > bytes.letter;
 }
 
 /// Checks the real value of `length` bytes at `text`, which starts at bit
@@ -225,18 +246,12 @@ template <bool wide>
 [[gnu::always_inline]] inline bool take_real(const char* text, int length, const window_classes& classes, int offset,
                                              double* value)
 {
-    const std::uint64_t within = value_bits(length);
-    const std::uint64_t digits = (classes.digits >> offset) & within;
-    const std::uint64_t signs = (classes.signs >> offset) & within;
-    const std::uint64_t letter = (classes.letters >> offset) & within;
-    const std::uint64_t point = (classes.points >> offset) & within & (letter - 1);  // before the letter
-    const std::uint64_t lead_sign = signs & 1;
-    const std::uint64_t exponent_sign = signs & (letter << 1);
-    // Everything but the digits is a sign first, a point, a letter and a sign
-    // right after it; at most one point and one letter.
-    if ((within & ~digits) != (lead_sign | point | letter | exponent_sign) || (point & (point - 1)) != 0 ||
-        (letter & (letter - 1)) != 0)
+    const real_bytes bytes = real_bytes_at(length, classes, offset);
+    if (!has_real_marks(bytes))
         return false;
+    const std::uint64_t letter = bytes.letter;
+    const std::uint64_t point = bytes.point;
+    const std::uint64_t lead_sign = bytes.signs & 1;
     const int mantissa_first = static_cast<int>(lead_sign);
     const int mantissa_end = letter != 0 ? std::countr_zero(letter) : length;
     const int point_at = point != 0 ? std::countr_zero(point) : mantissa_end;
@@ -246,7 +261,7 @@ template <bool wide>
         return false;
     int exponent = 0;
     if (letter != 0) {
-        const int exponent_first = mantissa_end + 1 + (exponent_sign != 0 ? 1 : 0);
+        const int exponent_first = mantissa_end + 1 + ((bytes.signs & (letter << 1)) != 0 ? 1 : 0);
         const int exponent_count = length - exponent_first;
         if (exponent_count < 1 || exponent_count > 4)
             return false;
