@@ -334,7 +334,10 @@ TEST(ConvertWide, RoundsEveryDigitStringAndPowerCorrectly)
             continue;
         double value = 0.0;
         ASSERT_TRUE(decimal::convert_wide(digits, power, value));
-        if (value != by_the_c_library(digits, power)) {
+        // The same through the way that takes every negative power by the reciprocal.
+        double any_digits_value = 0.0;
+        ASSERT_TRUE(decimal::convert_any_digits(digits, power, any_digits_value));
+        if (value != by_the_c_library(digits, power) || any_digits_value != value) {
             ++mismatches;
             ADD_FAILURE() << digits << "e" << power;
         }

@@ -204,16 +204,10 @@ double convert_exactly_in_integers(std::uint64_t digits, int power);
 /// its values in registers.
 [[gnu::noinline]] double convert_near_a_half(std::uint64_t digits, int power);
 
-/// digits * 10^power correctly rounded, by integer arithmetic, for |power|
-/// up to 27 and digits that are not 0; false outside that.
-inline bool convert_wide(std::uint64_t digits, int power, double& magnitude)
+/// digits * 10^power correctly rounded, by integer arithmetic, for digits
+/// that are not 0 and a power from -27 to -1.
+inline double convert_negative_power(std::uint64_t digits, int power)
 {
-    if (power < -27 || power > 27 || digits == 0)
-        return false;
-    if (power >= 0) {
-        magnitude = convert_exactly_in_integers(digits, power);
-        return true;
-    }
     // For a negative power the digits, moved up to the top of 64 bits, are
     // multiplied by the reciprocal R of 5^-power, rounded up: the 192-bit
     // product P exceeds the exact D * 2^shift / 5^-power by less than 2^64.
@@ -236,18 +230,25 @@ inline bool convert_wide(std::uint64_t digits, int power, double& magnitude)
     const int below = 11 - __builtin_clzll(top);
     const std::uint64_t rest = top & ((std::uint64_t{1} << below) - 1);
     const std::uint64_t half = std::uint64_t{1} << (below - 1);
-    if (rest - (half - 1) <= 1) [[unlikely]] {  // one short of a half, or a half
-        magnitude = convert_near_a_half(digits, power);
-        return true;
-    }
+    if (rest - (half - 1) <= 1) [[unlikely]]  // one short of a half, or a half
+        return convert_near_a_half(digits, power);
     // kept * 2^scale, kept from 2^52 to 2^53 (2^53 after a carry), is a normal
     // double for every digits below 2^64 and power from -27 to -1: its bits
     // are the biased exponent over kept less its leading bit, and a kept of
     // 2^53 carries into the exponent as it should.
     const std::uint64_t kept = (top >> below) + (rest >= half ? 1 : 0);
     const int scale = below + 128 - reciprocal.shift - zeros + power;
-    magnitude = std::bit_cast<double>((static_cast<std::uint64_t>(scale + 52 + 1023) << 52) +
-                                      (kept - (std::uint64_t{1} << 52)));
+    return std::bit_cast<double>((static_cast<std::uint64_t>(scale + 52 + 1023) << 52) +
+                                 (kept - (std::uint64_t{1} << 52)));
+}
+
+/// digits * 10^power correctly rounded, by integer arithmetic, for |power|
+/// up to 27 and digits that are not 0; false outside that.
+inline bool convert_wide(std::uint64_t digits, int power, double& magnitude)
+{
+    if (power < -27 || power > 27 || digits == 0)
+        return false;
+    magnitude = power >= 0 ? convert_exactly_in_integers(digits, power) : convert_negative_power(digits, power);
     return true;
 }
 
@@ -263,6 +264,19 @@ inline bool convert_short(std::uint64_t digits, int power, double& magnitude)
         return true;
     }
     return convert_wide(digits, power, magnitude);
+}
+
+/// As convert_short, for digits that are not 0, but every negative power from
+/// -27 takes the reciprocal's product whatever the digits: where the count of
+/// digits varies from value to value, whether they fit 53 bits is a coin toss
+/// that a branch would lose half the time.
+inline bool convert_any_digits(std::uint64_t digits, int power, double& magnitude)
+{
+    if (static_cast<unsigned>(power + 27) < 27) {
+        magnitude = convert_negative_power(digits, power);
+        return true;
+    }
+    return convert_short(digits, power, magnitude);
 }
 
 }  // namespace estados::decimal

@@ -85,7 +85,7 @@ template <bool convert>
     }
     if constexpr (convert) {
         double magnitude = 0.0;
-        if (digits != 0 && !convert_short(digits, exponent - fraction_count, magnitude)) {
+        if (digits != 0 && !convert_any_digits(digits, exponent - fraction_count, magnitude)) {
             // Within a hair of a point halfway between two doubles: the general
             // conversion decides, and the record stays on this path.
             return scan_real(text_first, p, value) ? p : nullptr;

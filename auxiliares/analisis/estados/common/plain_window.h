@@ -279,7 +279,7 @@ template <bool wide>
         mantissa = digit_run_value(text + mantissa_first, whole_count) * integer_powers_of_ten[fraction_count] +
                    digit_run_value(text + point_at + 1, fraction_count);
     double magnitude = 0.0;
-    if (mantissa != 0 && !convert_short(mantissa, exponent - fraction_count, magnitude))
+    if (mantissa != 0 && !convert_any_digits(mantissa, exponent - fraction_count, magnitude))
         return scan_real(text, text + length, value);  // next to a halfway point, or far out
     *value = text[0] == '-' ? -magnitude : magnitude;
     return true;
