@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -153,7 +154,9 @@ child_result run_child(const std::string& program, const child_options& options)
     }
     child_result result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    result.output = terminal >= 0 ? terminal_bytes : slurp(out_path);
+    // The capture file is removed even when the terminal took the output.
+    std::string captured = slurp(out_path);
+    result.output = terminal >= 0 ? terminal_bytes : std::move(captured);
     result.errors = slurp(err_path);
     return result;
 }
