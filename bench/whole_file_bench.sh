@@ -197,16 +197,28 @@ bench_style() {
                 for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
             return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
         }
+        function best(label,    i, v) {
+            v = seconds[label, 1]
+            for (i = 2; i <= count[label]; i++) if (seconds[label, i] < v) v = seconds[label, i]
+            return v
+        }
         END {
+            # The best run is the one the other guests of a shared machine
+            # disturbed least: its ratio moves less from one table to the next.
             base = median("wc-l")
-            printf "%-18s %10s %10s %14s %10s\n", "program", "median s", "MB/s", "peak RSS MiB", "x wc -l"
+            base_best = best("wc-l")
+            printf "%-18s %10s %10s %14s %10s %10s %10s\n", "program", "median s", "MB/s", "peak RSS MiB", "x wc -l",
+                "best s", "best x"
             for (k = 1; k <= labels; k++) {
                 label = order[k]
                 m = median(label)
+                b = best(label)
                 name = label == "wc-l" ? "wc -l" : label
                 rate = m > 0 ? sprintf("%.1f", bytes / 1e6 / m) : "inf"
                 ratio = base > 0 ? sprintf("%.2f", m / base) : "-"
-                printf "%-18s %10.3f %10s %14.1f %10s\n", name, m, rate, peak[label] / 1024, ratio
+                best_ratio = base_best > 0 ? sprintf("%.2f", b / base_best) : "-"
+                printf "%-18s %10.3f %10s %14.1f %10s %10.3f %10s\n", name, m, rate, peak[label] / 1024, ratio, b,
+                    best_ratio
             }
         }' "$results_file"
 }
