@@ -108,16 +108,28 @@ done
 
 # Runs one tool of one build on one snapshot; leaves table, output, errors and
 # status in folder $4.
+# Wine's server now and then drops a program's connection ("wine client
+# error: ... Connection reset by peer") before the program has run: such a
+# run says nothing of the build, and is made again from a clean folder, at
+# most twice.
 run_one() {
   local build=$1 tool=$2 snapshot=$3 into=$4
   local -a launcher
   read -r -a launcher <<< "$(launcher_of "$build")"
-  mkdir -p "$into"
-  ln -s "$snapshot" "$into/orbitas.sal"
-  local status=0
-  (cd "$into" && "${launcher[@]}" "$(program_of "$build" "$tool")" > output 2> errors) || status=$?
+  local attempt status
+  for attempt in 1 2 3; do
+    rm -rf "$into"
+    mkdir -p "$into"
+    ln -s "$snapshot" "$into/orbitas.sal"
+    status=0
+    (cd "$into" && "${launcher[@]}" "$(program_of "$build" "$tool")" > output 2> errors) || status=$?
+    rm "$into/orbitas.sal"
+    if [[ ${launcher[0]:-} != wine ]] || ! grep -q "^wine client error" "$into/errors"; then
+      break
+    fi
+    echo "again: $tool on $(basename "$snapshot"), Wine's server dropped the connection (run $attempt)" >&2
+  done
   echo "$status" > "$into/status"
-  rm "$into/orbitas.sal"
 }
 
 compared=0
