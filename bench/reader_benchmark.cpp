@@ -124,16 +124,17 @@ std::vector<std::pair<std::uint64_t, int>> shortest_digit_strings()
         char text[64];
         const char* end = std::to_chars(text, text + sizeof text, 60 * unit(random), std::chars_format::fixed).ptr;
         std::uint64_t digits = 0;
-        int fraction = -1;
+        int fraction_count = 0;
+        bool past_point = false;
         for (const char* p = text; p != end; ++p) {
             if (*p == '.') {
-                fraction = 0;
+                past_point = true;
                 continue;
             }
             digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-            fraction += fraction >= 0 ? 1 : 0;
+            fraction_count += past_point ? 1 : 0;
         }
-        strings.emplace_back(digits, -(fraction > 0 ? fraction : 0));
+        strings.emplace_back(digits, -fraction_count);
     }
     return strings;
 }
