@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -294,6 +295,26 @@ TEST_F(GridTool, NeverWritesIntoTheSnapshotWhenStartedWithoutStandardStreams)
         EXPECT_EQ(dir_.read("orbitas.sal"), snapshot);
         EXPECT_FALSE(dir_.exists("perinc.sal"));
     }
+#endif
+}
+
+TEST_F(GridTool, RefusesAStandardOutputMissingAtStart)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "a process started with a standard stream closed is POSIX's";
+#else
+    // The null device holding descriptor 1 must not swallow the banner: the
+    // first line is refused as on a closed descriptor, before any file is made.
+    const std::string snapshot = snapshot_of({{10, 2, 0.5, 15}});
+    dir_.write("orbitas.sal", snapshot);
+    child_options options;
+    options.closed_streams = {1};
+    const child_result result = run(perinc_tool(), options);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, run_location("write_text_line(stdout_channel", " (unit = 6, file = 'stdout')") +
+                                 "Error: " + std::strerror(EBADF) + "\n");
+    EXPECT_EQ(dir_.read("orbitas.sal"), snapshot);
+    EXPECT_FALSE(dir_.exists("perinc.sal"));
 #endif
 }
 

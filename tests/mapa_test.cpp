@@ -212,14 +212,115 @@ TEST_F(Mapa, GivesHelpAndUsageErrorsInTheUsualManner)
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.output.starts_with("usage: estados-mapa map")) << result.output;
     EXPECT_EQ(result.errors, "");
+    result = mapa({"--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "estados-mapa " ESTADOS_VERSION "\n");
     const std::vector<std::string> misuses[] = {
-        {}, {"draw", "a.sal"}, {"sum", "a.sal"}, {"map"}, {"map", "--colour", "a.sal"}, {"map", "a.sal", "b.sal"}};
+        {},
+        {"draw", "a.sal"},
+        {"sum", "a.sal"},
+        {"map"},
+        {"map", "--colour", "a.sal"},
+        {"map", "a.sal", "b.sal"},
+        {"export", "a.sal", "b.sal"},
+        {"export", "-o", "a.txt", "a.sal"}};
     for (const auto& arguments : misuses) {
         result = mapa(arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_TRUE(result.errors.starts_with("estados-mapa: ")) << result.errors;
         EXPECT_NE(result.errors.find("usage: "), std::string::npos);
     }
+}
+
+TEST_F(Mapa, QuotesARefusedTablesFirstLineWithItsControlBytesEscaped)
+{
+    // A binary file whose first line would colour the terminal and ring its bell.
+    dir_.write("binary.sal", "\x1b[31m\"red\"\\\a" + std::string(100, '\xff') + "\n");
+    const child_result result = mapa({"map", "binary.sal"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "estados-mapa: binary.sal:1: not a count table of perinc, recinc, recper or recperinc: "
+                             "its first line is \"\\x1b[31m\\\"red\\\"\\\\\\x07" +
+                                 [] {
+                                     std::string escaped;
+                                     for (int k = 0; k < 48; ++k)
+                                         escaped += "\\xff";
+                                     return escaped;
+                                 }() +
+                                 "\"...\n");
+    EXPECT_FALSE(dir_.exists("binary.svg"));
+}
+
+/// The bytes of a .npy file of int64 counts as NumPy writes it: magic,
+/// version 1.0, the header padded with blanks to `size` bytes in all (a
+/// multiple of 64), the counts in little-endian order.
+std::string npy_bytes(const std::string& shape, std::size_t size, const std::vector<long long>& counts)
+{
+    std::string header = "{'descr': '<i8', 'fortran_order': False, 'shape': " + shape + ", }";
+    header.append(size - 10 - header.size() - 1, ' ');
+    header += '\n';
+    std::string bytes = std::string("\x93NUMPY\x01\x00", 8) + static_cast<char>(header.size()) + '\0' + header;
+    for (long long count : counts)
+        for (int k = 0; k < 8; ++k)
+            bytes += static_cast<char>((static_cast<unsigned long long>(count) >> (8 * k)) & 0xFF);
+    return bytes;
+}
+
+TEST_F(Mapa, ExportsATableAsAnNpyArrayAndAsCsv)
+{
+    // Ten-digit counts fill their field and touch the centre before them.
+    dir_.write("perinc.sal", perinc_table({{0, 7}, {19, 9'999'999'999}, {1097, 1'234'567'890}}, "\n"));
+    ASSERT_EQ(mapa({"export", "perinc.sal"}).status, 0);
+    std::vector<long long> counts(61 * 18, 0);
+    counts[0] = 7;
+    counts[19] = 9'999'999'999;
+    counts[1097] = 1'234'567'890;
+    EXPECT_EQ(dir_.read("perinc.npy"), npy_bytes("(61, 18)", 128, counts));
+
+    ASSERT_EQ(mapa({"export", "-o", "perinc.csv", "perinc.sal"}).status, 0);
+    const std::string csv = dir_.read("perinc.csv");
+    EXPECT_TRUE(csv.starts_with("q,i,N\n0.050,5.000,7\n0.050,15.000,0\n")) << csv.substr(0, 60);
+    EXPECT_NE(csv.find("\n0.150,15.000,9999999999\n"), std::string::npos);
+    EXPECT_TRUE(csv.ends_with("\n6.050,175.000,1234567890\n"));
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 61 * 18);
+
+    dir_.write("recperinc.sal", recperinc_table({{(20 * 61 + 60) * 18 + 17, 3}}));
+    ASSERT_EQ(mapa({"export", "-o", "r.npy", "recperinc.sal"}).status, 0);
+    std::vector<long long> three_axes(21 * 61 * 18, 0);
+    three_axes.back() = 3;
+    EXPECT_EQ(dir_.read("r.npy"), npy_bytes("(21, 61, 18)", 128, three_axes));
+    ASSERT_EQ(mapa({"export", "-o", "r.csv", "recperinc.sal"}).status, 0);
+    EXPECT_TRUE(dir_.read("r.csv").starts_with("1/a,q,i,N\n0.005,0.050,5.000,0\n"));
+}
+
+TEST_F(Mapa, RefusesToExportAsterisksAndNeverWritesOverAFileUnlessTold)
+{
+    std::string beyond = perinc_table({{3, 5}});
+    const std::string row = "     0.050    35.000         5\r\n";
+    beyond.replace(beyond.find(row), row.size(), "     0.050    35.000**********\r\n");
+    dir_.write("beyond.sal", beyond);
+    for (const char* output : {"beyond.npy", "beyond.csv"}) {
+        SCOPED_TRACE(output);
+        const child_result result = mapa({"export", "-o", output, "beyond.sal"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errors, "estados-mapa: beyond.sal:5: a count shown as asterisks (above 9,999,999,999) "
+                                 "cannot be exported exactly\n");
+        EXPECT_FALSE(dir_.exists(output));
+    }
+
+    dir_.write("perinc.sal", perinc_table({{0, 1}}));
+    dir_.write("perinc.npy", "an older array");
+    child_result result = mapa({"export", "perinc.sal"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "estados-mapa: perinc.npy: exists already; give --force to replace it\n");
+    EXPECT_EQ(dir_.read("perinc.npy"), "an older array");
+    ASSERT_EQ(mapa({"export", "--force", "perinc.sal"}).status, 0);
+    EXPECT_TRUE(dir_.read("perinc.npy").starts_with("\x93NUMPY"));
+
+    dir_.write("table.csv", perinc_table({{0, 1}}));
+    result = mapa({"export", "--force", "-o", "table.csv", "table.csv"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "estados-mapa: table.csv: is one of the tables read; it is never written over\n");
+    EXPECT_EQ(dir_.read("table.csv"), perinc_table({{0, 1}}));
 }
 
 /// The cells of a map: data-x, data-y, data-count and fill of each rect of class "cell".

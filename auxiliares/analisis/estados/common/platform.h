@@ -103,11 +103,14 @@ file_identity identity_of(file_handle file);
 /// character device).
 bool is_terminal(file_handle file);
 
+/// The process's standard output; `no_file`, which refuses every write, when
+/// the process was started without one.
 file_handle standard_output();
 file_handle standard_error();
 
 /// Readies the process: a standard stream it was started without is held by
-/// the null device, so that no file opened later can take its place; a
+/// the null device, so that no file opened later can take its place (a
+/// missing standard output still refuses every write, see above); a
 /// file-size limit or a pipe whose reader has gone show as a refused write
 /// instead of a signal that ends the process; bytes pass untranslated.
 void start_process();

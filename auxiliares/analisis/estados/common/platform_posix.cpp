@@ -105,14 +105,22 @@ file_identity identity_of(file_handle file)
 
 bool is_terminal(file_handle file) { return ::isatty(descriptor(file)) != 0; }
 
-file_handle standard_output() { return STDOUT_FILENO; }
+namespace {
+// Set when the process was started without a standard output: the null device
+// then holds descriptor 1, and writes go to a descriptor that refuses them.
+bool output_missing_at_start = false;
+}  // namespace
+
+file_handle standard_output() { return output_missing_at_start ? no_file : STDOUT_FILENO; }
 file_handle standard_error() { return STDERR_FILENO; }
 
 void start_process()
 {
     for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-        if (::fcntl(stream, F_GETFD) < 0 && errno == EBADF)
+        if (::fcntl(stream, F_GETFD) < 0 && errno == EBADF) {
             ::open("/dev/null", O_RDWR);
+            output_missing_at_start = output_missing_at_start || stream == STDOUT_FILENO;
+        }
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
 }

@@ -205,7 +205,13 @@ bool is_terminal(file_handle file)
     return GetConsoleMode(handle_of(file), &mode) != 0;
 }
 
-file_handle standard_output() { return from_handle(GetStdHandle(STD_OUTPUT_HANDLE)); }
+namespace {
+// Set when the process was started without a standard output: the null device
+// then stands in for it, and writes go to a handle that refuses them.
+bool output_missing_at_start = false;
+}  // namespace
+
+file_handle standard_output() { return output_missing_at_start ? no_file : from_handle(GetStdHandle(STD_OUTPUT_HANDLE)); }
 file_handle standard_error() { return from_handle(GetStdHandle(STD_ERROR_HANDLE)); }
 
 void start_process()
@@ -220,6 +226,7 @@ void start_process()
                                                nullptr, OPEN_EXISTING, 0, nullptr);
         if (null_device != INVALID_HANDLE_VALUE)
             SetStdHandle(stream, null_device);
+        output_missing_at_start = output_missing_at_start || stream == STD_OUTPUT_HANDLE;
     }
 }
 

@@ -51,7 +51,9 @@ public:
         out.file = platform::standard_output();
         out.file_name = "stdout";
         out.access = channel_access::write_only;
-        out.held = !platform::is_terminal(out.file);
+        // A standard output that was missing at start refuses the first line
+        // at once, before anything else is written.
+        out.held = out.file != platform::no_file && !platform::is_terminal(out.file);
     }
 
     text_channel* find(int number)

@@ -86,8 +86,8 @@ table_layout::table_layout(std::string_view caption_line, std::string_view file)
             axes_ = kind.axes;
     if (axes_.empty())
         refuse(file, 1,
-               "not a count table of perinc, recinc, recper or recperinc: its first line is \"" +
-                   std::string(caption_line.substr(0, 60)) + "\"");
+               "not a count table of perinc, recinc, recper or recperinc: its first line is " +
+                   quoted_excerpt(caption_line));
 
     for (const table_axis& axis : axes_)
         cell_total_ *= static_cast<std::size_t>(axis.axis.cell_count);
@@ -155,6 +155,29 @@ std::string read_file(const std::string& path)
     return bytes;
 }
 
+std::string quoted_excerpt(std::string_view text, std::size_t longest)
+{
+    static constexpr char hex_digits[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : text.substr(0, longest)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte > 0x7E) {
+            out += "\\x";
+            out += hex_digits[byte >> 4];
+            out += hex_digits[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    if (text.size() > longest)
+        out += "...";
+    return out;
+}
+
 std::string_view caption_line_of(std::string_view bytes)
 {
     std::size_t at = 0;
@@ -212,7 +235,7 @@ void read_counts(const std::string& path, std::string_view bytes, const table_la
                        std::string(layout.centres_text(cell)) + "\"");
         }
         if (!read_count(line.substr(centres_bytes), counts[cell]))
-            refuse(path, line_number, "not a count: \"" + std::string(line.substr(centres_bytes)) + "\"");
+            refuse(path, line_number, "not a count: " + quoted_excerpt(line.substr(centres_bytes)));
         // A last row without its line end.
     }
     while (next_line(bytes, at, line))

@@ -67,6 +67,12 @@ std::string read_file(const std::string& path);
 /// The same into `bytes`, whose storage is used again.
 void read_file(const std::string& path, std::string& bytes);
 
+/// A piece of a file quoted for a one-line message: in double quotes, cut
+/// after `longest` bytes (marked by "..."), with the quote, the backslash and
+/// every byte outside printable ASCII escaped (\", \\, \xNN), so that a
+/// binary file sends no control sequence to the terminal.
+std::string quoted_excerpt(std::string_view text, std::size_t longest = 60);
+
 /// The first line of `bytes`, without its line end.
 std::string_view caption_line_of(std::string_view bytes);
 

@@ -1,8 +1,10 @@
-// estados-mapa: draws the count tables of the grid tools as heat maps, and
-// adds up the tables of many integrations cell by cell.
+// estados-mapa: draws the count tables of the grid tools as heat maps, adds
+// up the tables of many integrations cell by cell, and exports a table as an
+// array for analysis programs.
 
 #include "count_table.h"
 #include "heat_map.h"
+#include "table_export.h"
 #include "table_sum.h"
 
 #include "platform.h"
@@ -21,16 +23,22 @@ namespace platform = estados::platform;
 
 constexpr const char* usage_text = "usage: estados-mapa map [--force] [-o MAP.svg] TABLE\n"
                                    "       estados-mapa sum [--force] -o TABLE TABLE...\n"
+                                   "       estados-mapa export [--force] [-o ARRAY.npy|ARRAY.csv] TABLE\n"
                                    "\n"
                                    "  map    draws a count table of perinc, recinc, recper or recperinc as an SVG\n"
                                    "         heat map (a three-axis table as its three two-axis sums); the map\n"
                                    "         goes to MAP.svg, by default the table's name ending in .svg\n"
                                    "  sum    adds count tables of one kind cell by cell into a table of the\n"
                                    "         same layout\n"
+                                   "  export writes a table's counts exactly, as a NumPy .npy array of int64\n"
+                                   "         shaped by the table's axes, or as CSV with a header naming them\n"
+                                   "         (q,i,N, ...); the format follows the output's ending, by default\n"
+                                   "         the table's name ending in .npy\n"
                                    "\n"
-                                   "  -o, --output PATH  where the map or the sum goes\n"
+                                   "  -o, --output PATH  where the map, the sum or the array goes\n"
                                    "  --force            replace PATH if it exists (never one of the tables read)\n"
                                    "  -h, --help         this text\n"
+                                   "  --version          the version of estados\n"
                                    "\n"
                                    "Tables with LF or CR LF line ends are read; they are never changed. Exit\n"
                                    "status: 0 done, 1 a table or the output refused (one line on standard error\n"
@@ -78,6 +86,10 @@ options parse_arguments(int argc, char** argv)
             say(platform::standard_output(), usage_text);
             std::exit(0);
         }
+        if (argument == "--version") {
+            say(platform::standard_output(), "estados-mapa " ESTADOS_VERSION "\n");
+            std::exit(0);
+        }
         if (argument == "--force") {
             chosen.force = true;
         } else if (argument == "-o" || argument == "--output") {
@@ -93,19 +105,24 @@ options parse_arguments(int argc, char** argv)
         }
     }
     if (chosen.command.empty())
-        usage_error("no command: map or sum");
-    if (chosen.command != "map" && chosen.command != "sum")
+        usage_error("no command: map, sum or export");
+    if (chosen.command != "map" && chosen.command != "sum" && chosen.command != "export")
         usage_error("unknown command " + chosen.command);
     if (chosen.tables.empty())
         usage_error("no table given");
     if (chosen.command == "map" && chosen.tables.size() > 1)
         usage_error("map draws one table at a time");
+    if (chosen.command == "export" && chosen.tables.size() > 1)
+        usage_error("export writes one table at a time");
     if (chosen.command == "sum" && chosen.output.empty())
         usage_error("sum needs -o PATH for the table it writes");
     if (chosen.output.empty()) {
         const std::string& table = chosen.tables.front();
-        chosen.output = (table.ends_with(".sal") ? table.substr(0, table.size() - 4) : table) + ".svg";
+        chosen.output = (table.ends_with(".sal") ? table.substr(0, table.size() - 4) : table) +
+                        (chosen.command == "map" ? ".svg" : ".npy");
     }
+    if (chosen.command == "export" && !chosen.output.ends_with(".npy") && !chosen.output.ends_with(".csv"))
+        usage_error("export writes a .npy or a .csv file, not " + chosen.output);
     return chosen;
 }
 
@@ -201,7 +218,13 @@ int main(int argc, char** argv)
             const std::string& path = chosen.tables.front();
             const std::string table_bytes = read_file(path);
             const table_layout layout(caption_line_of(table_bytes), path);
-            bytes = heat_map_svg(parse_count_table(path, table_bytes, layout), layout, base_name(path));
+            const count_table table = parse_count_table(path, table_bytes, layout);
+            if (chosen.command == "map")
+                bytes = heat_map_svg(table, layout, base_name(path));
+            else if (chosen.output.ends_with(".npy"))
+                bytes = npy_of_table(table, layout);
+            else
+                bytes = csv_of_table(table, layout);
         }
         write_output(chosen.output, bytes, chosen.force);
     } catch (const table_error& error) {

@@ -93,6 +93,34 @@ std::string escaped(std::string_view text)
     return out;
 }
 
+/// The footnote's type: its size, a width per character that no text of
+/// these notes exceeds on average in the fonts named (DejaVu Sans is the
+/// widest), and the distance between its lines.
+constexpr double note_font_size = 10;
+constexpr double note_character_width = 6.2;
+constexpr double note_line_height = 13;
+
+/// `text` broken at blanks into lines of at most `width` units.
+std::vector<std::string> wrapped(std::string_view text, double width)
+{
+    const auto most = static_cast<std::size_t>(std::max(1.0, width / note_character_width));
+    std::vector<std::string> lines;
+    std::string line;
+    while (!text.empty()) {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+        if (!line.empty() && line.size() + 1 + word.size() > most) {
+            lines.push_back(std::move(line));
+            line.clear();
+        }
+        line.append(line.empty() ? "" : " ").append(word);
+    }
+    if (!line.empty())
+        lines.push_back(std::move(line));
+    return lines;
+}
+
 /// One two-axis map: counts over `x` (horizontal) and `y` (vertical).
 struct panel {
     const table_axis* x;
@@ -284,9 +312,22 @@ std::string heat_map_svg(const count_table& table, const table_layout& layout, s
     if (most == 0)
         least = most = 1;  // an empty table: the bar still shows a scale
 
+    // The cells that hold more than their edges say, in a note under the maps
+    // wrapped within the picture.
+    std::string open_cells;
+    for (const table_axis& axis : axes) {
+        if (axis.name == "q")
+            open_cells += " The last q cell also holds every q of 6.1 AU or more, the first every q above -0.1 AU.";
+        if (axis.name == "1/a")
+            open_cells += " The last 1/a cell also holds every 1/a of 0.21 or more, the first every 1/a above -0.01.";
+        if (axis.name == "i")
+            open_cells += " The first i cell also holds i above -10 degrees.";
+    }
     const double panel_width = left_margin + plot_width + right_gap;
     const double width = static_cast<double>(panels.size()) * panel_width + bar_space;
-    const double height = title_height + panel_title_height + plot_height + bottom_margin;
+    const std::vector<std::string> note_lines = wrapped(open_cells.substr(1), width - 2 * left_margin);
+    const double note_top = title_height + panel_title_height + plot_height + bottom_margin - 6;
+    const double height = note_top + static_cast<double>(note_lines.size() - 1) * note_line_height + 6;
     std::string svg;
     svg.reserve(table.counts.size() * 220 + 16384);
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -300,18 +341,12 @@ std::string heat_map_svg(const count_table& table, const table_layout& layout, s
     svg += "<text x=\"" + number(left_margin) + "\" y=\"28\" font-size=\"16\">" + escaped(name) +
            ": residence counts over " + escaped(axis_names) + ", total " + (total_beyond ? "more than " : "") +
            grouped(total) + "</text>\n";
-    // The cells that hold more than their edges say.
-    std::string open_cells;
-    for (const table_axis& axis : axes) {
-        if (axis.name == "q")
-            open_cells += " The last q cell also holds every q of 6.1 AU or more, the first every q above -0.1 AU.";
-        if (axis.name == "1/a")
-            open_cells += " The last 1/a cell also holds every 1/a of 0.21 or more, the first every 1/a above -0.01.";
-        if (axis.name == "i")
-            open_cells += " The first i cell also holds i above -10 degrees.";
-    }
-    svg += "<text x=\"" + number(left_margin) + "\" y=\"" + number(height - 6) + "\" font-size=\"10\" fill=\"#555\">" +
-           escaped(open_cells.substr(1)) + "</text>\n";
+    svg += "<text class=\"note\" x=\"" + number(left_margin) + "\" y=\"" + number(note_top) + "\" font-size=\"" +
+           number(note_font_size) + "\" fill=\"#555\">";
+    for (std::size_t k = 0; k < note_lines.size(); ++k)
+        svg += "<tspan x=\"" + number(left_margin) + "\" dy=\"" + number(k == 0 ? 0 : note_line_height) + "\">" +
+               escaped(note_lines[k]) + "</tspan>";
+    svg += "</text>\n";
     for (std::size_t k = 0; k < panels.size(); ++k)
         draw_panel(svg, panels[k], static_cast<double>(k) * panel_width + left_margin,
                    title_height + panel_title_height, least, most);

@@ -24,8 +24,8 @@ std::string sum_of_tables(const std::vector<std::string>& paths)
             sums.assign(layout->cell_total(), 0);
         } else if (caption != caption_line) {
             const table_layout other(caption, path);  // throws for a file that is no count table at all
-            throw table_error(path + ":1: a table of another kind than " + paths.front() + " (caption \"" +
-                              std::string(caption.substr(0, 60)) + "\")");
+            throw table_error(path + ":1: a table of another kind than " + paths.front() + " (caption " +
+                              quoted_excerpt(caption) + ")");
         }
         read_counts(path, bytes, *layout, counts);
         for (std::size_t cell = 0; cell < sums.size(); ++cell) {

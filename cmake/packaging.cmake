@@ -1,0 +1,89 @@
+# What is installed, and the packages CPack makes of it:
+# - Linux: the programs in bin, their manual pages (compressed, as Debian
+#   ships them) in share/man/man1, and the README, LICENSE, CHANGELOG and the
+#   example with its maps in share/doc/estados; a .deb and a .tar.gz of that
+#   tree. A cross build for aarch64 makes the .deb for arm64.
+# - Windows: the five statically linked .exe files and the README, LICENSE
+#   and CHANGELOG, all at the top of a .zip that runs from any folder.
+
+set(estados_programs perinc recinc recper recperinc estados-mapa)
+
+if(WIN32)
+  install(TARGETS ${estados_programs} RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE CHANGELOG.md DESTINATION .)
+else()
+  install(TARGETS ${estados_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  find_program(ESTADOS_GZIP gzip REQUIRED)
+  set(compressed_pages)
+  foreach(program ${estados_programs})
+    set(page ${PROJECT_SOURCE_DIR}/docs/man/${program}.1)
+    set(compressed ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
+    add_custom_command(OUTPUT ${compressed}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+                       COMMAND ${ESTADOS_GZIP} -9nc ${page} > ${compressed}
+                       DEPENDS ${page}
+                       VERBATIM)
+    list(APPEND compressed_pages ${compressed})
+  endforeach()
+
+  # Debian's own records of a native package: its changelog and copyright.
+  configure_file(packaging/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+                     COMMAND ${ESTADOS_GZIP} -9nc ${PROJECT_BINARY_DIR}/debian/changelog >
+                             ${PROJECT_BINARY_DIR}/debian/changelog.gz
+                     DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog
+                     VERBATIM)
+  add_custom_target(installed_documents ALL DEPENDS ${compressed_pages} ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+
+  install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md LICENSE CHANGELOG.md ${PROJECT_BINARY_DIR}/debian/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  install(FILES examples/orbitas.sal docs/perinc.svg docs/recperinc.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+endif()
+
+set(CPACK_PACKAGE_NAME estados)
+set(CPACK_PACKAGE_VENDOR "The estados developers")
+set(CPACK_PACKAGE_CONTACT "The estados developers <estados@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "state counts of orbit integrations over q, 1/a and i")
+# Lines of at most 80 characters, as Debian's package descriptions want them.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+       "Four console tools for astronomers who run long orbit integrations of many"
+       "small bodies. perinc, recinc, recper and recperinc read the integration's"
+       "snapshot file orbitas.sal once and count every body state into a fixed grid"
+       "over perihelion distance q, reciprocal semi-major axis 1/a and inclination i,"
+       "writing the counts as a fixed-column table. estados-mapa draws the tables as"
+       "heat maps, adds up the tables of many runs and exports them as NumPy arrays"
+       "or CSV.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+  if(CMAKE_CROSSCOMPILING)
+    set(CPACK_GENERATOR DEB)
+  endif()
+  set(CPACK_SYSTEM_NAME Linux-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_per_generator.cmake)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION science)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  if(CMAKE_CROSSCOMPILING)
+    # dpkg-shlibdeps knows only this machine's own libraries: a cross build
+    # names what its programs need, which are the same libraries as a native
+    # build's (the C library, libgcc and the C++ library of GCC 12).
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+  else()
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
+endif()
+
+include(CPack)

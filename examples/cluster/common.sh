@@ -1,0 +1,76 @@
+# shellcheck shell=bash
+# Functions shared by the recipe's scripts; sourced, not run.
+
+# The run folders listed in LIST, one a line, in their order: blank lines and
+# lines starting with # are skipped, blanks around a folder name and a CR at
+# the end of a line are dropped, and a relative folder is taken from the
+# folder that holds LIST. A run's number is its position in this output.
+runs_in() {
+    local base
+    base=$(cd -- "$(dirname -- "$1")" && pwd)
+    BASE=$base awk '
+        { sub(/\r$/, ""); sub(/^[ \t]+/, ""); sub(/[ \t]+$/, "") }
+        $0 == "" || /^#/ { next }
+        { print (substr($0, 1, 1) == "/" ? $0 : ENVIRON["BASE"] "/" $0) }' "$1"
+}
+
+# The numbers of the runs in SPEC ("7", "3,9-12"), one a line, when each lies
+# between 1 and COUNT; a line on standard error and status 1 otherwise.
+#   expand_runs SPEC COUNT
+expand_runs() {
+    local spec=$1 count=$2 item first last k
+    local -a items
+    if [[ ! $spec =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]]; then
+        echo "runs '$spec': expected numbers and ranges apart by commas, e.g. 7,12-14" >&2
+        return 1
+    fi
+    IFS=, read -r -a items <<<"$spec"
+    for item in "${items[@]}"; do
+        first=$((10#${item%-*})) last=$((10#${item#*-}))
+        if ((first < 1 || last > count || first > last)); then
+            echo "runs '$spec': $item is not within 1-$count (the runs of the list)" >&2
+            return 1
+        fi
+        for ((k = first; k <= last; k++)); do echo "$k"; done
+    done
+}
+
+# Run numbers, one a line and in increasing order, written as short ranges:
+# 3 4 5 9 gives 3-5,9.
+ranges_of() {
+    awk 'function flush() { out = out (out == "" ? "" : ",") first (last > first ? "-" last : "") }
+         NR == 1 { first = last = $1; next }
+         $1 == last + 1 { last = $1; next }
+         { flush(); first = last = $1 }
+         END { if (NR) { flush(); print out } }'
+}
+
+# The full paths of the tools named in TOOLS (a word list) and then of
+# estados-mapa, one a line, each looked up in SEARCH (folders apart by ':')
+# and then in PATH. A line on standard error and status 1 for an unknown,
+# repeated or missing program.
+#   find_programs TOOLS SEARCH
+find_programs() {
+    local search=${2:+$2:}$PATH tool path
+    local -a tools seen=()
+    read -r -a tools <<<"$1"
+    if ((${#tools[@]} == 0)); then
+        echo "settings.sh: TOOLS names no tool" >&2
+        return 1
+    fi
+    for tool in "${tools[@]}" estados-mapa; do
+        case " ${seen[*]} " in
+            *" $tool "*) echo "settings.sh: TOOLS names $tool twice" >&2; return 1 ;;
+        esac
+        seen+=("$tool")
+        case $tool in
+            perinc | recinc | recper | recperinc | estados-mapa) ;;
+            *) echo "settings.sh: TOOLS: '$tool' is none of perinc recinc recper recperinc" >&2; return 1 ;;
+        esac
+        if ! path=$(PATH=$search command -v -- "$tool") || [[ ! -f $path || ! -x $path ]]; then
+            echo "$tool: not found in ESTADOS_PATH (settings.sh) nor in PATH" >&2
+            return 1
+        fi
+        echo "$(cd -- "$(dirname -- "$path")" && pwd)/${path##*/}"
+    done
+}

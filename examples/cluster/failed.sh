@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Lists the runs of runs.txt that have no good tables: no estados.ok mark from
+# a task that ended well, or one that does not name every tool of TOOLS. For
+# each, its number, its folder and the last lines of its newest log; then the
+# command that submits only those runs again.
+#   ./failed.sh
+# Exit status 0 when every run has its tables, 1 when some are listed.
+# A run whose task is still queued or running has no mark yet either.
+set -euo pipefail
+recipe=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=common.sh
+. "$recipe/common.sh"
+# shellcheck source=settings.sh
+. "$recipe/settings.sh"
+read -r -a tools <<<"$TOOLS"
+
+mapfile -t runs < <(runs_in "$recipe/runs.txt")
+failed=()
+for ((k = 1; k <= ${#runs[@]}; k++)); do
+    run=${runs[k - 1]}
+    good=1
+    if [[ -f $run/estados.ok ]]; then
+        for tool in "${tools[@]}"; do
+            if ! grep -qx -- "$tool" "$run/estados.ok" || [[ ! -f $run/$tool.sal ]]; then good=0; fi
+        done
+    else
+        good=0
+    fi
+    ((good)) && continue
+    failed+=("$k")
+    echo "run $k: $run"
+    # The newest log of this run, from Slurm (estados-ARRAYID_RUN.out) or
+    # from local.sh (local-RUN.out).
+    log=
+    for candidate in "$recipe/logs/estados-"*"_$k.out" "$recipe/logs/local-$k.out"; do
+        if [[ -f $candidate && ( -z $log || $candidate -nt $log ) ]]; then log=$candidate; fi
+    done
+    if [[ -n $log ]]; then
+        echo "    ${log#"$recipe/"}:"
+        grep -v '^ celdas de' -- "$log" | tail -n 4 | sed 's/^/      /'
+    else
+        echo "    no log: its task has not run"
+    fi
+done
+
+if ((${#failed[@]} == 0)); then
+    echo "all ${#runs[@]} runs have their tables"
+    exit 0
+fi
+if command -v squeue >/dev/null && queued=$(squeue --me -h -n estados,estados-sum -o '%i %j %T' 2>/dev/null) && [[ -n $queued ]]; then
+    echo "jobs of the study still queued or running (their runs have no mark yet):"
+    while IFS= read -r line; do echo "    $line"; done <<<"$queued"
+fi
+spec=$(printf '%s\n' "${failed[@]}" | ranges_of)
+echo "${#failed[@]} of ${#runs[@]} runs have no tables. Mend them, then run only them again:"
+echo "    $(printf '%q' "$recipe/submit.sh") --only $spec"
+echo "or, without Slurm:"
+echo "    $(printf '%q' "$recipe/local.sh") --only $spec"
+exit 1

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The same study on one workstation, without Slurm: task.sh for each run of
+# runs.txt, JOBS at a time (xargs -P), each task's output in
+# logs/local-RUN.out; then sum.sh, only if every task ended with status 0.
+#   ./local.sh [-j JOBS] [--only RUNS]      (JOBS defaults to the number of CPUs)
+# Exit status 0 when the sums were made; otherwise failed.sh lists the runs
+# to mend and run again (./local.sh --only RUNS).
+set -euo pipefail
+recipe=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=common.sh
+. "$recipe/common.sh"
+# shellcheck source=settings.sh
+. "$recipe/settings.sh"
+
+usage() {
+    echo "usage: local.sh [-j JOBS] [--only RUNS]    (RUNS like 7,12-14: numbers of runs in runs.txt)" >&2
+    exit 2
+}
+jobs=$(nproc 2>/dev/null || echo 2)
+only=
+while (($# > 0)); do
+    case $1 in
+        -j)
+            if (($# < 2)) || [[ ! $2 =~ ^[1-9][0-9]*$ ]]; then usage; fi
+            jobs=$2
+            shift 2
+            ;;
+        --only) (($# >= 2)) || usage; only=$2; shift 2 ;;
+        *) usage ;;
+    esac
+done
+
+found=$(find_programs "$TOOLS" "$ESTADOS_PATH") || exit 1
+mapfile -t programs <<<"$found"
+mapa=${programs[-1]}
+unset 'programs[-1]'
+count=$(runs_in "$recipe/runs.txt" | wc -l)
+if ((count == 0)); then
+    echo "local.sh: runs.txt lists no run folder" >&2
+    exit 1
+fi
+if [[ -n $only ]]; then
+    selected=$(expand_runs "$only" "$count") || exit 2
+else
+    selected=$(seq 1 "$count")
+fi
+
+mkdir -p -- "$recipe/logs"
+status=0
+# xargs appends one run number to each command: bash -c 'SCRIPT' bash
+# RECIPE PROGRAM... N runs task.sh --run N RECIPE PROGRAM... into logs/local-N.out.
+# shellcheck disable=SC2016  # expanded by the shell xargs starts
+sort -n -u <<<"$selected" |
+    xargs -P "$jobs" -n 1 bash -c \
+        'r=$1 n=${!#}; set -- "${@:2:$#-2}"; exec "$r/task.sh" --run "$n" "$r" "$@" >"$r/logs/local-$n.out" 2>&1' \
+        bash "$recipe" "${programs[@]}" ||
+    status=$?
+if ((status != 0)); then
+    echo "local.sh: a task failed (xargs status $status); nothing summed" >&2
+    "$recipe/failed.sh" >&2 || true
+    exit 1
+fi
+"$recipe/sum.sh" "$recipe" "$mapa" "${programs[@]##*/}"

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The study's summing job: adds up each chosen tool's tables over every run
+# of runs.txt with estados-mapa sum, and maps each sum.
+#   sum.sh RECIPE_DIR MAPA TOOL...     (as submit.sh submits it, and local.sh runs it)
+# MAPA is the full path of estados-mapa, TOOL one of perinc recinc recper recperinc.
+#
+# Every run must hold the mark estados.ok naming each TOOL, and the tables:
+# a run whose task failed, or never ran, has no mark, and then nothing is
+# summed. The sums (sums/TOOL.sal), maps (sums/TOOL.svg) and the list of the
+# runs summed (sums/runs.txt) are made in a fresh folder beside sums/, which
+# takes the place of sums/ only when all of them were made: sums/ always
+# holds one whole set from one summing job, or what it held before.
+#
+# Options for your cluster (partition, account, time limit) go here, e.g.
+##SBATCH --time=00:30:00
+#SBATCH --ntasks=1
+#SBATCH --cpus-per-task=1
+set -euo pipefail
+if (($# < 3)); then
+    echo "usage: sum.sh RECIPE_DIR MAPA TOOL..." >&2
+    exit 1
+fi
+recipe=$1 mapa=$2
+shift 2
+# shellcheck source=common.sh
+. "$recipe/common.sh"
+
+say() { printf 'estados-sum: %s\n' "$*"; }
+
+mapfile -t runs < <(runs_in "$recipe/runs.txt")
+if ((${#runs[@]} == 0)); then
+    say "runs.txt lists no run folder; nothing summed"
+    exit 1
+fi
+missing=()
+for ((k = 1; k <= ${#runs[@]}; k++)); do
+    run=${runs[k - 1]}
+    if [[ ! -f $run/estados.ok ]]; then
+        missing+=("$k")
+        say "run $k ($run): no estados.ok: its task failed, or has not run"
+        continue
+    fi
+    for tool; do
+        if ! grep -qx -- "$tool" "$run/estados.ok" || [[ ! -f $run/$tool.sal ]]; then
+            missing+=("$k")
+            say "run $k ($run): no $tool.sal from its last task"
+            break
+        fi
+    done
+done
+if ((${#missing[@]} > 0)); then
+    say "${#missing[@]} of ${#runs[@]} runs have no tables; nothing summed (sums/ unchanged)"
+    again=$recipe/local.sh
+    if [[ -n ${SLURM_JOB_ID-} ]]; then again=$recipe/submit.sh; fi
+    say "once they are mended: $(printf '%q' "$again") --only $(printf '%s\n' "${missing[@]}" | ranges_of)"
+    exit 1
+fi
+
+new=$recipe/.sums-new-${SLURM_JOB_ID:-$$}
+old=$recipe/.sums-old-${SLURM_JOB_ID:-$$}
+trap 'rm -rf -- "$new" "$old"' EXIT
+rm -rf -- "$new"
+mkdir -- "$new"
+for tool; do
+    "$mapa" sum -o "$new/$tool.sal" "${runs[@]/%//$tool.sal}"
+    "$mapa" map -o "$new/$tool.svg" "$new/$tool.sal"
+done
+{
+    echo "# runs summed by job ${SLURM_JOB_ID:-(none)} on $(hostname), $(date -u '+%Y-%m-%d %H:%M:%S') UTC: $*"
+    printf '%s\n' "${runs[@]}"
+} >"$new/runs.txt"
+
+if [[ -e $recipe/sums ]]; then mv -- "$recipe/sums" "$old"; fi
+mv -- "$new" "$recipe/sums"
+say "${#runs[@]} runs summed into $recipe/sums: $*"
