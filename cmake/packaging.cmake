@@ -77,10 +77,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   if(CMAKE_CROSSCOMPILING)
     # dpkg-shlibdeps knows only this machine's own libraries: a cross build
-    # names what its programs need, which are the same libraries as a native
-    # build's (the C library, libgcc and the C++ library of GCC 12).
+    # names what its programs need, the same as the native build's (symbols
+    # of glibc 2.34 and of the C++ library of GCC 11 at the newest).
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
   else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()

@@ -353,15 +353,15 @@ done
 [[ $state == idle ]] || die "node $node is '$state', not idle: $(tail -n 5 "$scratch/slurmctld.log")"
 pass "the cluster is up in ${SECONDS} s from the start of the test"
 
-# Waits until no job of the cluster is pending or running (at most 3 minutes).
+# Waits until no job of the cluster is pending or running, at most 2 minutes
+# (the jobs need about 15 s).
 wait_jobs() {
     local k
-    for ((k = 0; k < 900; k++)); do
+    for ((k = 0; k < 600; k++)); do
         [[ -z $(squeue -h -t PD,R,CG,CF,S -o %i) ]] && return 0
         sleep 0.2
     done
-    fail "jobs still queued or running after 3 minutes: $(squeue -h -o '%i %T %r')"
-    return 1
+    die "jobs still queued or running after 2 minutes: $(squeue -h -o '%i %T %r' | tr '\n' ';')"
 }
 
 # "TASK STATE EXITCODE" for each task of the array job ID, by task.

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# The release's packages tested as their users use them, against the tables
+# of this machine's own optimised build (build/optimised):
+# - the x86-64 .deb passes lintian, is installed with apt-get, its five
+#   programs are run from PATH and `man` finds their pages; it is then purged
+#   and none of its files may be left;
+# - the arm64 .deb is unpacked with dpkg-deb and run under qemu-user;
+# - the .tar.gz is unpacked and run;
+# - the Windows .zip is unpacked into a fresh folder and run under Wine, and
+#   its programs may need no library but Windows' own.
+# Every run covers the example snapshot and a generated one: each tool's
+# table, standard output, standard error and status, and estados-mapa's maps,
+# sum and exports of those tables, byte for byte.
+#
+# usage: tests/packages/test_packages.sh   (after tools/make_packages.sh; as root)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source_dir=$PWD
+packages=$source_dir/build/packages
+reference_build=$source_dir/build/optimised
+version=$(sed -n 's/^project(estados VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb=$packages/estados_${version}_amd64.deb
+arm_deb=$packages/estados_${version}_arm64.deb
+tarball=$packages/estados-${version}-Linux-x86_64.tar.gz
+zip=$packages/estados-${version}-win64.zip
+tools=(perinc recinc recper recperinc)
+export WINEDEBUG=-all
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+for package in "$deb" "$arm_deb" "$tarball" "$zip"; do
+  [[ -f $package ]] || { echo "no package $package: run tools/make_packages.sh first" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+installed_here=no
+cleanup() {
+  if [[ $installed_here == yes ]]; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq estados > /dev/null 2>&1 || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The snapshots: the shipped example and a generated one of every
+# free-format feature, with CR LF line ends.
+mkdir -p "$work/snapshots/example" "$work/snapshots/generated"
+cp examples/orbitas.sal "$work/snapshots/example/orbitas.sal"
+"$reference_build/tools/snapshot_generator" --bytes 2M --style hostile --crlf --seed 21 \
+  --output "$work/snapshots/generated/orbitas.sal"
+
+# Runs one installation's programs on every snapshot into folder $1: $2 is the
+# launcher (empty, or the emulator's words), $3 the folder of the four tools
+# and $4 that of estados-mapa (both empty for PATH), $5 the programs' suffix
+# (.exe or empty).
+run_programs() {
+  local out=$1 launcher=$2 tools_dir=$3 mapa_dir=$4 suffix=$5 snapshot program mapa
+  mapa=${mapa_dir:+$mapa_dir/}estados-mapa$suffix
+  for snapshot in example generated; do
+    mkdir -p "$out/$snapshot"
+    cp "$work/snapshots/$snapshot/orbitas.sal" "$out/$snapshot/"
+    for tool in "${tools[@]}"; do
+      program=${tools_dir:+$tools_dir/}$tool$suffix
+      (cd "$out/$snapshot" && set +e
+       # shellcheck disable=SC2086 # the launcher is words
+       $launcher "$program" > "$tool.stdout" 2> "$tool.stderr"
+       echo $? > "$tool.status")
+    done
+    (cd "$out/$snapshot" && set +e
+     # shellcheck disable=SC2086
+     {
+       $launcher "$mapa" --version; echo "status $?"
+       $launcher "$mapa" map perinc.sal; echo "status $?"
+       $launcher "$mapa" map -o all.svg recperinc.sal; echo "status $?"
+       $launcher "$mapa" sum -o twice.sal recper.sal recper.sal; echo "status $?"
+       $launcher "$mapa" export recperinc.sal; echo "status $?"
+       $launcher "$mapa" export -o recinc.csv recinc.sal; echo "status $?"
+     } > mapa.stdout 2> mapa.stderr)
+    rm "$out/$snapshot/orbitas.sal"
+  done
+}
+
+# Compares the outputs in folder $2 with the reference's, naming package $1.
+same_as_reference() {
+  if diff -r "$work/reference" "$2" > "$work/difference" 2>&1; then
+    pass "$1: the same bytes as the build's, on both snapshots"
+  else
+    fail "$1: differs from the build's:"
+    head -20 "$work/difference" >&2
+  fi
+}
+
+run_programs "$work/reference" "" "$reference_build/auxiliares/analisis/estados" \
+  "$reference_build/auxiliares/analisis/estados/mapa" ""
+[[ $(cat "$work/reference/example/perinc.status") == 0 && -s $work/reference/generated/recperinc.npy ]] ||
+  { echo "the reference build's own run failed" >&2; exit 1; }
+
+echo "== x86-64 .deb: lintian"
+if lintian --fail-on error,warning "$deb" > "$work/lintian" 2>&1; then
+  pass "lintian: no error and no warning"
+else
+  fail "lintian:"
+fi
+grep -v 'running with root privileges' "$work/lintian" || true
+
+echo "== x86-64 .deb: installed with apt-get"
+if dpkg -s estados > /dev/null 2>&1; then
+  echo "estados is installed already; it is purged first" >&2
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq estados > /dev/null
+fi
+installed_here=yes
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" > "$work/apt" 2>&1 ||
+  { cat "$work/apt" >&2; fail "apt-get install"; exit 1; }
+dpkg -L estados > "$work/package-files"
+for program in "${tools[@]}" estados-mapa; do
+  [[ $(command -v "$program") == /usr/bin/$program ]] || fail "$program is not on PATH from the package"
+done
+run_programs "$work/deb" "" "" "" ""
+same_as_reference ".deb (amd64)" "$work/deb"
+for program in "${tools[@]}" estados-mapa; do
+  page=$(man -w "$program" 2> /dev/null || true)
+  if [[ $page == /usr/share/man/man1/$program.1.gz ]] && man -P cat "$program" 2> /dev/null | grep -q "^NAME"; then
+    pass "man $program finds $page"
+  else
+    fail "man $program: found '${page}'"
+  fi
+done
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq estados > /dev/null 2>&1 || fail "apt-get purge"
+installed_here=no
+left=0
+while read -r path; do
+  if [[ -e $path && ! -d $path ]] || [[ -d $path && $path == */estados* ]]; then
+    echo "left after purging: $path" >&2
+    left=$((left + 1))
+  fi
+done < "$work/package-files"
+if [[ $left == 0 ]] && ! dpkg -s estados > /dev/null 2>&1; then
+  pass ".deb purged, none of its $(wc -l < "$work/package-files") paths left"
+else
+  fail ".deb purged, $left of its paths left"
+fi
+
+echo "== arm64 .deb: unpacked, run under qemu-user"
+[[ $(dpkg-deb -f "$arm_deb" Architecture) == arm64 ]] || fail "the arm64 .deb says $(dpkg-deb -f "$arm_deb" Architecture)"
+dpkg-deb -x "$arm_deb" "$work/arm64-tree"
+run_programs "$work/arm64" "qemu-aarch64 -L /usr/aarch64-linux-gnu" "$work/arm64-tree/usr/bin" "$work/arm64-tree/usr/bin" ""
+same_as_reference ".deb (arm64)" "$work/arm64"
+
+echo "== .tar.gz: unpacked, run"
+mkdir "$work/tar-tree"
+tar -xzf "$tarball" -C "$work/tar-tree"
+tar_bin=$work/tar-tree/estados-${version}-Linux-x86_64/bin
+run_programs "$work/tar" "" "$tar_bin" "$tar_bin" ""
+same_as_reference ".tar.gz" "$work/tar"
+
+echo "== Windows .zip: unpacked into a fresh folder, run under Wine"
+mkdir "$work/zip-tree"
+(cd "$work/zip-tree" && unzip -q "$zip")
+expected_top="CHANGELOG.md LICENSE README.md estados-mapa.exe perinc.exe recinc.exe recper.exe recperinc.exe"
+top=$(cd "$work/zip-tree" && ls | sort | tr '\n' ' ' | sed 's/ $//')
+[[ $top == "$expected_top" ]] && pass ".zip holds at its top: $top" || fail ".zip holds at its top: $top"
+# Statically linked: nothing but Windows' own libraries is asked for.
+for exe in "$work"/zip-tree/*.exe; do
+  other=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
+          grep -viE '^(kernel32|msvcrt|advapi32|user32|ntdll|ws2_32|shell32|bcrypt)\.dll$' || true)
+  [[ -z $other ]] || fail "$(basename "$exe") needs $other"
+done
+wineboot --init > /dev/null 2>&1 || true
+run_programs "$work/zip" "wine" "$work/zip-tree" "$work/zip-tree" ".exe"
+same_as_reference ".zip (Windows x64, under Wine)" "$work/zip"
+
+if [[ $failures -gt 0 ]]; then
+  echo "$failures package checks failed" >&2
+  exit 1
+fi
+echo "every package installs, runs and gives the build's bytes"
