@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # Lists the runs of runs.txt that have no good tables: no estados.ok mark from
 # a task that ended well, or one that does not name every tool of TOOLS. For
 # each, its number, its folder and the last lines of its newest log; then the
@@ -8,9 +9,7 @@
 # A run whose task is still queued or running has no mark yet either.
 set -euo pipefail
 recipe=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=common.sh
 . "$recipe/common.sh"
-# shellcheck source=settings.sh
 . "$recipe/settings.sh"
 read -r -a tools <<<"$TOOLS"
 
@@ -48,7 +47,7 @@ if ((${#failed[@]} == 0)); then
     exit 0
 fi
 if command -v squeue >/dev/null && queued=$(squeue --me -h -n estados,estados-sum -o '%i %j %T' 2>/dev/null) && [[ -n $queued ]]; then
-    echo "jobs of the study still queued or running (their runs have no mark yet):"
+    echo "jobs named estados or estados-sum still queued or running (their runs have no mark yet):"
     while IFS= read -r line; do echo "    $line"; done <<<"$queued"
 fi
 spec=$(printf '%s\n' "${failed[@]}" | ranges_of)

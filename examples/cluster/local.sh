@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # The same study on one workstation, without Slurm: task.sh for each run of
 # runs.txt, JOBS at a time (xargs -P), each task's output in
 # logs/local-RUN.out; then sum.sh, only if every task ended with status 0.
@@ -7,9 +8,7 @@
 # to mend and run again (./local.sh --only RUNS).
 set -euo pipefail
 recipe=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=common.sh
 . "$recipe/common.sh"
-# shellcheck source=settings.sh
 . "$recipe/settings.sh"
 
 usage() {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # Submits the study to Slurm: a job array with one task per run folder of
 # runs.txt (task.sh), and a summing job (sum.sh) that waits for the whole
 # array and starts only if every task ended with status 0; otherwise Slurm
@@ -13,9 +14,7 @@
 # estados-ARRAYID_RUN.out for a task, estados-sum-JOBID.out for the summing job.
 set -euo pipefail
 recipe=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=common.sh
 . "$recipe/common.sh"
-# shellcheck source=settings.sh
 . "$recipe/settings.sh"
 
 usage() {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # The study's summing job: adds up each chosen tool's tables over every run
 # of runs.txt with estados-mapa sum, and maps each sum.
 #   sum.sh RECIPE_DIR MAPA TOOL...     (as submit.sh submits it, and local.sh runs it)
@@ -22,7 +23,6 @@ if (($# < 3)); then
 fi
 recipe=$1 mapa=$2
 shift 2
-# shellcheck source=common.sh
 . "$recipe/common.sh"
 
 say() { printf 'estados-sum: %s\n' "$*"; }
@@ -59,6 +59,7 @@ fi
 new=$recipe/.sums-new-${SLURM_JOB_ID:-$$}
 old=$recipe/.sums-old-${SLURM_JOB_ID:-$$}
 trap 'rm -rf -- "$new" "$old"' EXIT
+trap 'say "stopped by the failure above (status $?); nothing summed, sums/ unchanged"' ERR
 rm -rf -- "$new"
 mkdir -- "$new"
 for tool; do
@@ -66,10 +67,15 @@ for tool; do
     "$mapa" map -o "$new/$tool.svg" "$new/$tool.sal"
 done
 {
-    echo "# runs summed by job ${SLURM_JOB_ID:-(none)} on $(hostname), $(date -u '+%Y-%m-%d %H:%M:%S') UTC: $*"
+    echo "# runs summed by job ${SLURM_JOB_ID:-(none)} on $HOSTNAME, $(date -u '+%Y-%m-%d %H:%M:%S') UTC: $*"
     printf '%s\n' "${runs[@]}"
 } >"$new/runs.txt"
 
+trap - ERR
 if [[ -e $recipe/sums ]]; then mv -- "$recipe/sums" "$old"; fi
-mv -- "$new" "$recipe/sums"
+if ! mv -- "$new" "$recipe/sums"; then
+    if [[ -e $old ]]; then mv -- "$old" "$recipe/sums"; fi
+    say "the new sums could not be moved to $recipe/sums; sums/ unchanged"
+    exit 1
+fi
 say "${#runs[@]} runs summed into $recipe/sums: $*"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # One task of the study's job array: runs the chosen tools on the orbitas.sal
 # of one run folder, run SLURM_ARRAY_TASK_ID of runs.txt.
 #   task.sh RECIPE_DIR PROGRAM...              (as submit.sh submits it)
@@ -35,7 +36,6 @@ if (($# < 2)); then
 fi
 recipe=$1
 shift
-# shellcheck source=common.sh
 . "$recipe/common.sh"
 
 say() { printf 'estados: %s\n' "$*"; }
@@ -55,7 +55,7 @@ if ! cd -- "$run"; then
     say "run $index ($run): cannot enter the run folder"
     exit 1
 fi
-say "run $index ($run): ${*##*/} on $(hostname)"
+say "run $index ($run): ${*##*/} on $HOSTNAME"
 trap 'say "run $index ($run): stopped by a failure above (status $?)"' ERR
 trap 'exit 143' TERM
 trap 'exit 130' INT
@@ -84,7 +84,7 @@ for program; do
     mv -f -- "$work/$tool.sal" "$tool.sal"
 done
 {
-    echo "# tables made by job ${SLURM_JOB_ID:-(none)}, run $index, on $(hostname), $(date -u '+%Y-%m-%d %H:%M:%S') UTC"
+    echo "# tables made by job ${SLURM_JOB_ID:-(none)}, run $index, on $HOSTNAME, $(date -u '+%Y-%m-%d %H:%M:%S') UTC"
     for program; do echo "${program##*/}"; done
 } >"$work/estados.ok"
 mv -f -- "$work/estados.ok" estados.ok

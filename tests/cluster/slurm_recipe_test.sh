@@ -66,8 +66,10 @@ check() {  # check DESCRIPTION COMMAND...
     shift
     if "$@"; then pass "$what"; else fail "$what"; fi
 }
+quietly() { "$@" >/dev/null; }
 die() {
     echo "FAIL: $*"
+    failures=$((failures + 1))
     exit 1
 }
 
@@ -91,18 +93,23 @@ wait_gone() {
     done
 }
 cleanup() {
-    local status=$? pid left=()
+    local status=$? pid log left=()
     set +e
     trap - EXIT INT TERM
+    # A daemon may have written its pid file after the wait for it ended.
+    munged_pid=${munged_pid:-$(cat -- "$scratch/munge/munged.pid" 2>/dev/null)}
+    slurmctld_pid=${slurmctld_pid:-$(cat -- "$scratch/slurmctld.pid" 2>/dev/null)}
+    slurmd_pid=${slurmd_pid:-$(cat -- "$scratch/slurmd.pid" 2>/dev/null)}
     if [[ -n $slurmctld_pid ]]; then
         scancel "--user=$(id -un)" >/dev/null 2>&1
         scontrol shutdown >/dev/null 2>&1
     fi
     for pid in $slurmctld_pid $slurmd_pid; do wait_gone "$pid"; done
     # Job steps of this cluster still alive carry its SLURM_CONF.
-    for pid in $(pgrep -x slurmstepd); do
-        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "SLURM_CONF=$scratch/slurm.conf"; then
-            kill -KILL "$pid" 2>/dev/null
+    for pid in /proc/[0-9]*; do
+        if [[ $(cat "$pid/comm" 2>/dev/null) == slurmstepd ]] &&
+            tr '\0' '\n' <"$pid/environ" 2>/dev/null | grep -qxF "SLURM_CONF=$scratch/slurm.conf"; then
+            kill -KILL "${pid#/proc/}" 2>/dev/null
         fi
     done
     if [[ -n $munged_pid ]]; then
@@ -123,6 +130,16 @@ cleanup() {
         status=1
     elif [[ -n $munged_pid ]]; then
         echo "PASS: munged, slurmctld and slurmd stopped"
+    fi
+    if ((status != 0 && failures == 0)); then
+        echo "FAIL: the test stopped on a command that ended with status $status"
+    fi
+    if ((status != 0)); then
+        for log in "$scratch/slurmctld.log" "$scratch/slurmd.log"; do
+            [[ -f $log ]] || continue
+            echo "-- the end of ${log##*/}:"
+            tail -n 15 -- "$log"
+        done
     fi
     rm -rf -- "$scratch"
     exit "$status"
@@ -275,10 +292,11 @@ check "local.sh --only $broken: sums and maps equal those of the tools run direc
 check "local.sh --only $broken: each run's tables equal the tools' own" tables_right "$scratch/local-runs"
 
 echo "== a one-node Slurm cluster"
-# The first port from FROM on that nothing listens on.
+# The first TCP port from FROM on that nothing listens on.
 free_port() {
-    local port=$1
-    while [[ -n $(ss -Htln "sport = :$port") ]]; do port=$((port + 1)); done
+    local port=$1 listening
+    listening=$(awk 'FNR > 1 && $4 == "0A" { split($2, local, ":"); print local[2] }' /proc/net/tcp /proc/net/tcp6 2>/dev/null)
+    while grep -qx "$(printf '%04X' "$port")" <<<"$listening"; do port=$((port + 1)); done
     echo "$port"
 }
 mkdir -m 0755 -- "$scratch/munge"
@@ -444,7 +462,7 @@ check "the array held task $broken alone, and it COMPLETED" \
 check "the summing job COMPLETED" test "$(job_state "$sum_id")" = COMPLETED
 check "sums and maps equal those of the tools run directly" sums_right "$cluster"
 check "each run's tables equal the tools' own" tables_right "$scratch/runs"
-check "failed.sh finds no failed run" "$cluster/failed.sh"
+check "failed.sh finds no failed run" quietly "$cluster/failed.sh"
 
 if ((failures > 0)); then
     echo "FAIL: $failures checks failed"

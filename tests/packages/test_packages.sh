@@ -97,8 +97,14 @@ same_as_reference() {
 
 run_programs "$work/reference" "" "$reference_build/auxiliares/analisis/estados" \
   "$reference_build/auxiliares/analisis/estados/mapa" ""
-[[ $(cat "$work/reference/example/perinc.status") == 0 && -s $work/reference/generated/recperinc.npy ]] ||
-  { echo "the reference build's own run failed" >&2; exit 1; }
+for snapshot in example generated; do
+  for tool in "${tools[@]}"; do
+    [[ $(cat "$work/reference/$snapshot/$tool.status") == 0 ]] ||
+      { echo "the reference build's $tool failed on the $snapshot snapshot" >&2; exit 1; }
+  done
+  [[ $(grep -c '^status 0$' "$work/reference/$snapshot/mapa.stdout") == 6 ]] ||
+    { echo "the reference build's estados-mapa failed on the $snapshot snapshot's tables" >&2; exit 1; }
+done
 
 echo "== x86-64 .deb: lintian"
 if lintian --fail-on error,warning "$deb" > "$work/lintian" 2>&1; then
@@ -162,8 +168,12 @@ echo "== Windows .zip: unpacked into a fresh folder, run under Wine"
 mkdir "$work/zip-tree"
 (cd "$work/zip-tree" && unzip -q "$zip")
 expected_top="CHANGELOG.md LICENSE README.md estados-mapa.exe perinc.exe recinc.exe recper.exe recperinc.exe"
-top=$(cd "$work/zip-tree" && ls | sort | tr '\n' ' ' | sed 's/ $//')
-[[ $top == "$expected_top" ]] && pass ".zip holds at its top: $top" || fail ".zip holds at its top: $top"
+top=$(cd "$work/zip-tree" && find . -mindepth 1 -maxdepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+if [[ $top == "$expected_top" ]]; then
+  pass ".zip holds at its top: $top"
+else
+  fail ".zip holds at its top: $top"
+fi
 # Statically linked: nothing but Windows' own libraries is asked for.
 for exe in "$work"/zip-tree/*.exe; do
   other=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
