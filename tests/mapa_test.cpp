@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <string>
@@ -215,6 +217,18 @@ TEST_F(Mapa, GivesHelpAndUsageErrorsInTheUsualManner)
     result = mapa({"--version"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "estados-mapa " ESTADOS_VERSION "\n");
+#if !defined(_WIN32)
+    // Help that never reached its reader is no success.
+    for (const char* option : {"--version", "--help"}) {
+        child_options full;
+        full.working_directory = dir_.path();
+        full.arguments = {option};
+        full.stdout_path = "/dev/full";
+        result = run_child(MAPA_PATH, full);
+        EXPECT_EQ(result.status, 1) << option;
+        EXPECT_EQ(result.errors, "estados-mapa: standard output: " + std::string(std::strerror(ENOSPC)) + "\n");
+    }
+#endif
     const std::vector<std::string> misuses[] = {
         {},
         {"draw", "a.sal"},
@@ -248,6 +262,12 @@ TEST_F(Mapa, QuotesARefusedTablesFirstLineWithItsControlBytesEscaped)
                                  }() +
                                  "\"...\n");
     EXPECT_FALSE(dir_.exists("binary.svg"));
+
+    // A file's name with a line end and an escape sequence stays on one line.
+    const child_result named = mapa({"map", "a\nb\x1b[2J.sal"});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_TRUE(named.errors.starts_with("estados-mapa: a\\x0ab\\x1b[2J.sal: ")) << named.errors;
+    EXPECT_EQ(std::count(named.errors.begin(), named.errors.end(), '\n'), 1) << named.errors;
 }
 
 /// The bytes of a .npy file of int64 counts as NumPy writes it: magic,

@@ -14,6 +14,37 @@ runs_in() {
         { print (substr($0, 1, 1) == "/" ? $0 : ENVIRON["BASE"] "/" $0) }' "$1"
 }
 
+# Checks every run of LIST: its folder exists, holds an orbitas.sal and is
+# not listed twice (two tasks would write in one folder, and its tables would
+# be summed twice). A line on standard error, prefixed by WHO, for each run
+# that fails; status 1 if any does or the list is empty.
+#   check_runs LIST WHO
+check_runs() {
+    local list=$1 who=$2 run real k=0 problems=0
+    local -A first_of=()
+    while IFS= read -r run; do
+        k=$((k + 1))
+        if ! real=$(cd -- "$run" 2>/dev/null && pwd -P); then
+            echo "$who: run $k: no folder $run" >&2
+            problems=1
+        elif [[ -n ${first_of[$real]-} ]]; then
+            echo "$who: run $k: $run is run ${first_of[$real]} again" >&2
+            problems=1
+        else
+            first_of[$real]=$k
+            if [[ ! -f $run/orbitas.sal ]]; then
+                echo "$who: run $k: no orbitas.sal in $run" >&2
+                problems=1
+            fi
+        fi
+    done < <(runs_in "$list")
+    if ((k == 0)); then
+        echo "$who: runs.txt lists no run folder" >&2
+        return 1
+    fi
+    return $problems
+}
+
 # The numbers of the runs in SPEC ("7", "3,9-12"), one a line, when each lies
 # between 1 and COUNT; a line on standard error and status 1 otherwise.
 #   expand_runs SPEC COUNT

@@ -36,7 +36,7 @@ for ((k = 1; k <= ${#runs[@]}; k++)); do
     done
     if [[ -n $log ]]; then
         echo "    ${log#"$recipe/"}:"
-        grep -v '^ celdas de' -- "$log" | tail -n 4 | sed 's/^/      /'
+        { grep -v '^ celdas de' -- "$log" || true; } | tail -n 4 | sed 's/^/      /'
     else
         echo "    no log: its task has not run"
     fi

@@ -33,11 +33,8 @@ found=$(find_programs "$TOOLS" "$ESTADOS_PATH") || exit 1
 mapfile -t programs <<<"$found"
 mapa=${programs[-1]}
 unset 'programs[-1]'
+check_runs "$recipe/runs.txt" local.sh || { echo "local.sh: nothing run" >&2; exit 1; }
 count=$(runs_in "$recipe/runs.txt" | wc -l)
-if ((count == 0)); then
-    echo "local.sh: runs.txt lists no run folder" >&2
-    exit 1
-fi
 if [[ -n $only ]]; then
     selected=$(expand_runs "$only" "$count") || exit 2
 else

@@ -28,6 +28,14 @@ case $# in
     *) usage ;;
 esac
 
+# Slurm reads a % in the logs' names and the jobs' folders as a pattern (%j
+# the job's number), and a backslash turns every pattern off.
+if [[ $recipe == *[%\\]* ]]; then
+    echo "submit.sh: the study's folder $recipe holds a % or a backslash, which Slurm takes as part of a" \
+        "file name pattern; copy the recipe to a folder without them. Nothing submitted" >&2
+    exit 1
+fi
+
 found=$(find_programs "$TOOLS" "$ESTADOS_PATH") || exit 1
 mapfile -t programs <<<"$found"
 mapa=${programs[-1]}
@@ -36,31 +44,8 @@ unset 'programs[-1]'
 # Every run is checked now, not when its task starts: a missing folder or
 # snapshot, or a folder listed twice (two tasks writing in one folder), is
 # better found before anything is queued.
-mapfile -t runs < <(runs_in "$recipe/runs.txt")
-count=${#runs[@]}
-if ((count == 0)); then
-    echo "submit.sh: runs.txt lists no run folder" >&2
-    exit 1
-fi
-declare -A first_of
-problems=0
-for ((k = 1; k <= count; k++)); do
-    run=${runs[k - 1]}
-    if ! real=$(cd -- "$run" 2>/dev/null && pwd -P); then
-        echo "submit.sh: run $k: no folder $run" >&2
-        problems=1
-    elif [[ -n ${first_of[$real]-} ]]; then
-        echo "submit.sh: run $k: $run is run ${first_of[$real]} again" >&2
-        problems=1
-    else
-        first_of[$real]=$k
-        if [[ ! -f $run/orbitas.sal ]]; then
-            echo "submit.sh: run $k: no orbitas.sal in $run" >&2
-            problems=1
-        fi
-    fi
-done
-((problems == 0)) || { echo "submit.sh: nothing submitted" >&2; exit 1; }
+check_runs "$recipe/runs.txt" submit.sh || { echo "submit.sh: nothing submitted" >&2; exit 1; }
+count=$(runs_in "$recipe/runs.txt" | wc -l)
 
 if [[ -n $only ]]; then
     selected=$(expand_runs "$only" "$count") || exit 2

@@ -27,11 +27,12 @@ shift 2
 
 say() { printf 'estados-sum: %s\n' "$*"; }
 
-mapfile -t runs < <(runs_in "$recipe/runs.txt")
-if ((${#runs[@]} == 0)); then
-    say "runs.txt lists no run folder; nothing summed"
+# The list is read again now: it may have changed since the tasks ran.
+if ! check_runs "$recipe/runs.txt" estados-sum; then
+    say "nothing summed (sums/ unchanged)"
     exit 1
 fi
+mapfile -t runs < <(runs_in "$recipe/runs.txt")
 missing=()
 for ((k = 1; k <= ${#runs[@]}; k++)); do
     run=${runs[k - 1]}

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The example's map drawn by a real browser: headless Chromium renders the
+"""The example's maps drawn by a real browser: headless Chromium renders the
 SVG that estados-mapa writes for perinc.sal to PNG, and the pixels at the
 centres of known cells and at both ends of the colour bar must have the
-colours the map gives them."""
+colours the map gives them; and every text of each kind of map, laid out in
+the browser, lies within the picture."""
 
 import argparse
 import math
@@ -121,40 +122,51 @@ def main():
         if problems:
             fail("; ".join(problems))
 
-        # Every text of the map, its notes under the maps included, lies
-        # within the picture as the browser lays it out in the map's fonts.
-        page = os.path.join(work, "bounds.html")
-        with open(page, "w") as html:
-            html.write("<!DOCTYPE html><html><body style=\"margin:0\">" + svg[svg.index("<svg"):] +
-                       "<pre id=\"outside\"></pre><script>\n"
-                       "const svg = document.querySelector('svg');\n"
-                       "const width = svg.viewBox.baseVal.width, height = svg.viewBox.baseVal.height;\n"
-                       "const lines = [];\n"
-                       "for (const text of svg.querySelectorAll('text')) {\n"
-                       "  const box = text.getBBox();\n"
-                       "  // The box's corners in the picture's units, through any rotation of the text.\n"
-                       "  const to_picture = svg.getScreenCTM().inverse().multiply(text.getScreenCTM());\n"
-                       "  for (const [x, y] of [[box.x, box.y], [box.x + box.width, box.y],\n"
-                       "                        [box.x, box.y + box.height], [box.x + box.width, box.y + box.height]]) {\n"
-                       "    const p = new DOMPoint(x, y).matrixTransform(to_picture);\n"
-                       "    if (p.x < 0 || p.y < 0 || p.x > width || p.y > height) {\n"
-                       "      lines.push(text.textContent + ' reaches ' + p.x + ' ' + p.y);\n"
-                       "      break;\n"
-                       "    }\n"
-                       "  }\n"
-                       "}\n"
-                       "document.getElementById('outside').textContent = 'texts outside: ' + lines.length + '\\n' +\n"
-                       "  lines.join('\\n');\n"
-                       "</script></body></html>")
-        dumped = subprocess.run(command[:-2] + ["--dump-dom", "file://" + page], check=True, capture_output=True,
-                                text=True, timeout=120).stdout
-        outside = re.search(r"texts outside: (\d+)\n([^<]*)</pre>", dumped)
-        if outside is None:
-            fail("the browser did not measure the map's texts")
-        if outside.group(1) != "0":
-            fail("texts past the picture's edges: " + outside.group(2).replace("\n", "; "))
-        print("every text of the map within its %dx%d picture" % (width, height))
+        # Every text of every kind of map, its note under the maps included,
+        # lies within the picture as the browser lays it out in the map's fonts.
+        tools_dir = os.path.dirname(os.path.abspath(args.perinc))
+        for kind in ("perinc", "recinc", "recper", "recperinc"):
+            if kind != "perinc":
+                subprocess.run([os.path.join(tools_dir, kind)], cwd=work, check=True, stdout=subprocess.DEVNULL)
+                subprocess.run([args.mapa, "map", kind + ".sal"], cwd=work, check=True)
+            kind_svg = open(os.path.join(work, kind + ".svg")).read()
+            outside = texts_outside(kind_svg, os.path.join(work, kind + "-bounds.html"), command[:-2])
+            if outside:
+                fail("%s map: texts past the picture's edges: %s" % (kind, "; ".join(outside)))
+            print("every text of the %s map within its picture" % kind)
 
+
+def texts_outside(svg, page, browser):
+    """The texts of `svg` that reach past its picture, with where, as the
+    browser `browser` (a command without its page) lays them out."""
+    with open(page, "w") as html:
+        html.write("<!DOCTYPE html><html><body style=\"margin:0\">" + svg[svg.index("<svg"):] +
+                   "<pre id=\"outside\"></pre><script>\n"
+                   "const svg = document.querySelector('svg');\n"
+                   "const width = svg.viewBox.baseVal.width, height = svg.viewBox.baseVal.height;\n"
+                   "const lines = [];\n"
+                   "for (const text of svg.querySelectorAll('text')) {\n"
+                   "  const box = text.getBBox();\n"
+                   "  // The box's corners in the picture's units, through any rotation of the text.\n"
+                   "  const to_picture = svg.getScreenCTM().inverse().multiply(text.getScreenCTM());\n"
+                   "  for (const [x, y] of [[box.x, box.y], [box.x + box.width, box.y],\n"
+                   "                        [box.x, box.y + box.height], [box.x + box.width, box.y + box.height]]) {\n"
+                   "    const p = new DOMPoint(x, y).matrixTransform(to_picture);\n"
+                   "    if (p.x < 0 || p.y < 0 || p.x > width || p.y > height) {\n"
+                   "      lines.push(text.textContent + ' reaches ' + p.x + ' ' + p.y);\n"
+                   "      break;\n"
+                   "    }\n"
+                   "  }\n"
+                   "}\n"
+                   "document.getElementById('outside').textContent = 'texts outside: ' + lines.length + '\\n' +\n"
+                   "  lines.join('\\n');\n"
+                   "</script></body></html>")
+    dumped = subprocess.run(browser + ["--dump-dom", "file://" + page], check=True, capture_output=True, text=True,
+                            timeout=120).stdout
+    outside = re.search(r"texts outside: (\d+)\n([^<]*)</pre>", dumped)
+    if outside is None:
+        fail("the browser did not measure the map's texts")
+    return [] if outside.group(1) == "0" else outside.group(2).splitlines()
 
 if __name__ == "__main__":
     main()

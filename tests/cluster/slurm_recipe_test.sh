@@ -150,6 +150,17 @@ trap 'exit 143' TERM
 
 runs_count=21
 broken=7  # the run given a malformed record
+
+# The folder of run K: run01, run02, ...; run 4's name holds blanks, a
+# command substitution and a %, which no script may take for anything but a name.
+run_name() {
+    if (($1 == 4)); then
+        # shellcheck disable=SC2016 # the name is the test
+        printf 'run04 $(touch pwned) %%j'
+    else
+        printf 'run%02d' "$1"
+    fi
+}
 styles=(long short moving shortest shortest-comma shortest-semicolon column hostile)
 
 # Reference tables: each tool run directly on a copy of each snapshot, and
@@ -157,7 +168,7 @@ styles=(long short moving shortest shortest-comma shortest-semicolon column host
 echo "== $runs_count runs and their reference tables"
 mkdir -p -- "$scratch/runs" "$scratch/ref/sums"
 for ((k = 1; k <= runs_count; k++)); do
-    run=$(printf 'run%02d' "$k")
+    run=$(run_name "$k")
     style=${styles[(k - 1) % ${#styles[@]}]}
     if ((k == broken)); then style=long; fi
     mkdir -- "$scratch/runs/$run" "$scratch/ref/$run"
@@ -173,7 +184,7 @@ for tool in "${tools[@]}"; do
     "$mapa" sum -o "$scratch/ref/sums/$tool.sal" "$scratch/ref"/run*/"$tool.sal"
     "$mapa" map -o "$scratch/ref/sums/$tool.svg" "$scratch/ref/sums/$tool.sal"
 done
-broken_run=$(printf 'run%02d' "$broken")
+broken_run=$(run_name "$broken")
 cp -- "$scratch/runs/$broken_run/orbitas.sal" "$scratch/good-orbitas.sal"
 # The same snapshot with the a of its first small body written 1.2.3.
 awk 'NR > 3 && !done && NF == 7 && $1 > 9 { $2 = "1.2.3"; done = 1 } { print }' \
@@ -197,7 +208,7 @@ make_recipe() {
     {
         echo "# runs of the test"
         for ((k = 1; k <= runs_count; k++)); do
-            run=$(printf 'run%02d' "$k")
+            run=$(run_name "$k")
             if ((k % 2)); then echo "$runs_dir/$run"; else printf '  ../%s/%s\r\n' "${runs_dir##*/}" "$run"; fi
             if ((k % 5 == 0)); then printf '\n# next five\n'; fi
         done
@@ -223,7 +234,7 @@ tables_right() {
     local runs_dir=$1 skip=${2-0} k run tool ok=0
     for ((k = 1; k <= runs_count; k++)); do
         ((k == skip)) && continue
-        run=$(printf 'run%02d' "$k")
+        run=$(run_name "$k")
         [[ -f $runs_dir/$run/estados.ok ]] || { echo "no $runs_dir/$run/estados.ok"; ok=1; }
         for tool in "${tools[@]}"; do
             cmp -- "$scratch/ref/$run/$tool.sal" "$runs_dir/$run/$tool.sal" || ok=1
@@ -290,6 +301,18 @@ status=0
 check "local.sh --only $broken after the mending ends with status 0" test "$status" -eq 0
 check "local.sh --only $broken: sums and maps equal those of the tools run directly" sums_right "$scratch/local"
 check "local.sh --only $broken: each run's tables equal the tools' own" tables_right "$scratch/local-runs"
+
+# A folder listed twice would be summed twice: local.sh refuses the list.
+cp -- "$scratch/local/runs.txt" "$scratch/local-runs.txt"
+printf '%s/./%s\n' "$scratch/local-runs" "$(run_name 2)" >>"$scratch/local/runs.txt"
+rm -rf -- "$scratch/local/sums"
+status=0
+"$scratch/local/local.sh" >"$scratch/local.out" 2>&1 || status=$?
+check "local.sh refuses a run folder listed twice" test "$status" -ne 0
+check "local.sh names the run listed again" \
+    grep -qE "^local.sh: run $((runs_count + 1)): .* is run 2 again\$" "$scratch/local.out"
+check "local.sh with a folder listed twice writes no sums" test ! -e "$scratch/local/sums"
+mv -- "$scratch/local-runs.txt" "$scratch/local/runs.txt"
 
 echo "== a one-node Slurm cluster"
 # The first TCP port from FROM on that nothing listens on.
@@ -413,7 +436,18 @@ submit() {
     [[ -n $array_id && -n $sum_id ]] || die "no job ids in the output of submit.sh: $out"
 }
 
-cluster=$scratch/cluster
+# A study's folder with a % would have its logs and jobs go astray (Slurm
+# expands %j in their paths): submit.sh refuses it and queues nothing.
+make_recipe "$scratch/study %j" "$scratch/runs"
+status=0
+out=$(cd -- "$scratch" && "$scratch/study %j/submit.sh" 2>&1) || status=$?
+check "submit.sh refuses a study's folder holding a %" test "$status" -eq 1
+check "and says why" grep -q "holds a % or a backslash" <<<"$out"
+check "and queues nothing" test -z "$(squeue -h -o %i)"
+rm -rf -- "$scratch/study %j"
+
+# The study's folder has a blank.
+cluster="$scratch/cluster study"
 make_recipe "$cluster" "$scratch/runs"
 
 echo "== every run submitted"
@@ -448,12 +482,14 @@ check "and a line naming the run folder, the tool and its status" \
 check "run $broken has no tables, mark nor scratch folder left" only_snapshot "$scratch/runs/$broken_run"
 check "the other runs' tables equal the tools' own" tables_right "$scratch/runs" "$broken"
 again=$(failed_line "$cluster" submit.sh || true)
-check "failed.sh names run $broken alone for submit.sh" test "$again" = "$cluster/submit.sh --only $broken"
+check "failed.sh names run $broken alone for submit.sh" \
+    test "$again" = "$(printf '%q' "$cluster/submit.sh") --only $broken"
 
 echo "== run $broken mended and submitted alone with failed.sh's command"
 cp -- "$scratch/good-orbitas.sal" "$scratch/runs/$broken_run/orbitas.sal"
 SECONDS=0
-read -r -a again_words <<<"$again"
+again_words=()
+eval "again_words=($again)"  # the line as a user's shell splits it
 submit "${again_words[0]%/submit.sh}" "${again_words[@]:1}"
 wait_jobs
 echo "   (${SECONDS} s from submission to the end of the summing job)"
@@ -463,6 +499,8 @@ check "the summing job COMPLETED" test "$(job_state "$sum_id")" = COMPLETED
 check "sums and maps equal those of the tools run directly" sums_right "$cluster"
 check "each run's tables equal the tools' own" tables_right "$scratch/runs"
 check "failed.sh finds no failed run" quietly "$cluster/failed.sh"
+
+check "no run folder's name was run as a command" test -z "$(find "$scratch" -name pwned)"
 
 if ((failures > 0)); then
     echo "FAIL: $failures checks failed"

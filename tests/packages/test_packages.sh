@@ -66,21 +66,33 @@ run_programs() {
     cp "$work/snapshots/$snapshot/orbitas.sal" "$out/$snapshot/"
     for tool in "${tools[@]}"; do
       program=${tools_dir:+$tools_dir/}$tool$suffix
-      (cd "$out/$snapshot" && set +e
-       # shellcheck disable=SC2086 # the launcher is words
-       $launcher "$program" > "$tool.stdout" 2> "$tool.stderr"
-       echo $? > "$tool.status")
+      for _ in 1 2 3; do
+        (cd "$out/$snapshot" && set +e
+         # shellcheck disable=SC2086 # the launcher is words
+         $launcher "$program" > "$tool.stdout" 2> "$tool.stderr"
+         echo $? > "$tool.status")
+        # Wine's server now and then drops a program's connection before it
+        # runs; such a run is made again, at most twice.
+        grep -q '^wine client error' "$out/$snapshot/$tool.stderr" || break
+        echo "($tool under Wine lost its connection to Wine's server: run again)" >&2
+        rm -f "$out/$snapshot/$tool.sal"
+      done
     done
-    (cd "$out/$snapshot" && set +e
-     # shellcheck disable=SC2086
-     {
-       $launcher "$mapa" --version; echo "status $?"
-       $launcher "$mapa" map perinc.sal; echo "status $?"
-       $launcher "$mapa" map -o all.svg recperinc.sal; echo "status $?"
-       $launcher "$mapa" sum -o twice.sal recper.sal recper.sal; echo "status $?"
-       $launcher "$mapa" export recperinc.sal; echo "status $?"
-       $launcher "$mapa" export -o recinc.csv recinc.sal; echo "status $?"
-     } > mapa.stdout 2> mapa.stderr)
+    for _ in 1 2 3; do
+      (cd "$out/$snapshot" && set +e
+       rm -f perinc.svg all.svg twice.sal recperinc.npy recinc.csv
+       # shellcheck disable=SC2086
+       {
+         $launcher "$mapa" --version; echo "status $?"
+         $launcher "$mapa" map perinc.sal; echo "status $?"
+         $launcher "$mapa" map -o all.svg recperinc.sal; echo "status $?"
+         $launcher "$mapa" sum -o twice.sal recper.sal recper.sal; echo "status $?"
+         $launcher "$mapa" export recperinc.sal; echo "status $?"
+         $launcher "$mapa" export -o recinc.csv recinc.sal; echo "status $?"
+       } > mapa.stdout 2> mapa.stderr)
+      grep -q '^wine client error' "$out/$snapshot/mapa.stderr" || break
+      echo "(estados-mapa under Wine lost its connection to Wine's server: run again)" >&2
+    done
     rm "$out/$snapshot/orbitas.sal"
   done
 }

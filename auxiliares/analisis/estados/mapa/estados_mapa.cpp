@@ -45,29 +45,60 @@ constexpr const char* usage_text = "usage: estados-mapa map [--force] [-o MAP.sv
                                    "naming the file and the line), 2 a usage error.\n";
 
 /// Hands `text` to a standard stream as it is, with LF line ends on every
-/// system; a stream that refuses it is passed over, as there is nowhere left to say so.
-void say(platform::file_handle stream, const std::string& text)
+/// system; returns the error of a stream that refuses it.
+platform::error_code say(platform::file_handle stream, const std::string& text)
 {
     for (std::size_t at = 0; at < text.size();) {
         const platform::transfer written = platform::write(stream, text.data() + at, text.size() - at);
         if (platform::class_of(written.error) == platform::error_class::interrupted)
             continue;
         if (written.error != 0)
-            return;
+            return written.error;
         at += written.bytes;
     }
+    return 0;
 }
 
+/// A message as one line for a terminal: control bytes (a line feed or an
+/// escape sequence in a file's name) shown as \xNN; other bytes, UTF-8
+/// names among them, as they are.
+std::string one_line(const std::string& message)
+{
+    static constexpr char hex_digits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += hex_digits[byte >> 4];
+            out += hex_digits[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A report that standard error refuses goes nowhere: the status still tells.
 [[noreturn]] void usage_error(const std::string& message)
 {
-    say(platform::standard_error(), "estados-mapa: " + message + "\n" + usage_text);
+    say(platform::standard_error(), "estados-mapa: " + one_line(message) + "\n" + usage_text);
     std::exit(2);
 }
 
 [[noreturn]] void fail(const std::string& message)
 {
-    say(platform::standard_error(), "estados-mapa: " + message + "\n");
+    say(platform::standard_error(), "estados-mapa: " + one_line(message) + "\n");
     std::exit(1);
+}
+
+/// Help and version go to standard output, and end the run: a standard
+/// output that refuses them is a failure, never a silent success.
+[[noreturn]] void answer(const std::string& text)
+{
+    if (const platform::error_code error = say(platform::standard_output(), text); error != 0)
+        fail(std::string("standard output: ") + platform::error_text(error));
+    std::exit(0);
 }
 
 struct options {
@@ -82,14 +113,10 @@ options parse_arguments(int argc, char** argv)
     options chosen;
     for (int k = 1; k < argc; ++k) {
         const std::string_view argument = argv[k];
-        if (argument == "-h" || argument == "--help") {
-            say(platform::standard_output(), usage_text);
-            std::exit(0);
-        }
-        if (argument == "--version") {
-            say(platform::standard_output(), "estados-mapa " ESTADOS_VERSION "\n");
-            std::exit(0);
-        }
+        if (argument == "-h" || argument == "--help")
+            answer(usage_text);
+        if (argument == "--version")
+            answer("estados-mapa " ESTADOS_VERSION "\n");
         if (argument == "--force") {
             chosen.force = true;
         } else if (argument == "-o" || argument == "--output") {
