@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Times the four grid tools on one large snapshot file, next to `wc -l` on the
-# same file as the floor any line-by-line reader has to beat.
+# same file as the floor any line-by-line reader has to beat, and next to the
+# peer: the loop a user would write by hand for the same table
+# (bench/peer/perinc_fromchars.cpp: read(), split on blanks, from_chars on
+# a, e and i, nothing else checked), built here with the same optimisation as
+# the tools. For the comma and semicolon layouts the peer also splits on those;
+# a layout the peer cannot read (one value a line, the hostile mix) has no
+# peer row. The table gives each program's time over wc -l's and the peer's.
 #
 # usage: bench/whole_file_bench.sh [--size 1G] [--style STYLE|all] [--crlf] [--runs 5]
 #                                  [--build-dir build/release] [--data-dir DIR]
@@ -103,6 +109,8 @@ for dir in "$build_dir" "${compare_dirs[@]}"; do
     done
 done
 [[ -x /usr/bin/time ]] || fail "/usr/bin/time is needed for the peak memory figures"
+cxx=${CXX:-g++}
+command -v "$cxx" >/dev/null || fail "no C++ compiler ($cxx) to build the peer; set CXX"
 
 scratch_root=$(mktemp -d "${TMPDIR:-/tmp}/estados-bench-run.XXXXXX")
 partial_file=
@@ -112,6 +120,13 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+
+# The peer, as the tools' Release build is optimised.
+peer_dir="$scratch_root/peer"
+mkdir -p -- "$peer_dir"
+"$cxx" -std=c++20 -O3 -DNDEBUG -o "$peer_dir/peer" "$repo_root/bench/peer/perinc_fromchars.cpp"
+"$cxx" -std=c++20 -O3 -DNDEBUG -DPEER_SPLITS_ON_SEPARATORS=1 -o "$peer_dir/peer-separators" \
+    "$repo_root/bench/peer/perinc_fromchars.cpp"
 
 # Generates (or reuses) the file of one layout and prints its table.
 bench_style() {
@@ -139,6 +154,14 @@ bench_style() {
     results_file="$scratch_root/results"
     : >"$results_file"
 
+    # The peer for this layout, if it reads the file at all.
+    peer="$peer_dir/peer"
+    case $style in shortest-comma | shortest-semicolon) peer="$peer_dir/peer-separators" ;; esac
+    if ! "$peer" "$data_file" >/dev/null 2>"$scratch_root/peer.err"; then
+        echo "the peer cannot read the $style layout ($(head -n 1 -- "$scratch_root/peer.err")): no peer row" >&2
+        peer=
+    fi
+
     # Appends "<label> <seconds> <peak KiB>" to the results for one timed run.
     # Wall time comes from the shell's microsecond clock, finer than /usr/bin/time's
     # hundredths, which matter for small files.
@@ -162,6 +185,9 @@ bench_style() {
     for ((run = 1; run <= runs; run++)); do
         echo "round $run/$runs" >&2
         timed_run "wc-l" "$scratch_root" wc -l -- "$data_file"
+        if [[ -n $peer ]]; then
+            timed_run "peer" "$scratch_root" "$peer" "$data_file"
+        fi
         for tool in "${tools[@]}"; do
             local labels=("$tool") dirs=("$build_dir")
             for k in "${!compare_dirs[@]}"; do
@@ -207,8 +233,9 @@ bench_style() {
             # disturbed least: its ratio moves less from one table to the next.
             base = median("wc-l")
             base_best = best("wc-l")
-            printf "%-18s %10s %10s %14s %10s %10s %10s\n", "program", "median s", "MB/s", "peak RSS MiB", "x wc -l",
-                "best s", "best x"
+            peer = ("peer" in count) ? median("peer") : 0
+            printf "%-18s %10s %10s %14s %10s %10s %10s %10s\n", "program", "median s", "MB/s", "peak RSS MiB", "x wc -l",
+                "best s", "best x", "x peer"
             for (k = 1; k <= labels; k++) {
                 label = order[k]
                 m = median(label)
@@ -217,8 +244,9 @@ bench_style() {
                 rate = m > 0 ? sprintf("%.1f", bytes / 1e6 / m) : "inf"
                 ratio = base > 0 ? sprintf("%.2f", m / base) : "-"
                 best_ratio = base_best > 0 ? sprintf("%.2f", b / base_best) : "-"
-                printf "%-18s %10.3f %10s %14.1f %10s %10.3f %10s\n", name, m, rate, peak[label] / 1024, ratio, b,
-                    best_ratio
+                peer_ratio = peer > 0 && label != "wc-l" ? sprintf("%.2f", m / peer) : "-"
+                printf "%-18s %10.3f %10s %14.1f %10s %10.3f %10s %10s\n", name, m, rate, peak[label] / 1024, ratio, b,
+                    best_ratio, peer_ratio
             }
         }' "$results_file"
 }
