@@ -45,21 +45,21 @@ check_runs() {
     return $problems
 }
 
-# The numbers of the runs in SPEC ("7", "3,9-12"), one a line, when each lies
+# The numbers of the runs in WANTED ("7", "3,9-12"), one a line, when each lies
 # between 1 and COUNT; a line on standard error and status 1 otherwise.
-#   expand_runs SPEC COUNT
+#   expand_runs WANTED COUNT
 expand_runs() {
-    local spec=$1 count=$2 item first last k
+    local wanted=$1 count=$2 item first last k
     local -a items
-    if [[ ! $spec =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]]; then
-        echo "runs '$spec': expected numbers and ranges apart by commas, e.g. 7,12-14" >&2
+    if [[ ! $wanted =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]]; then
+        echo "runs '$wanted': expected numbers and ranges apart by commas, e.g. 7,12-14" >&2
         return 1
     fi
-    IFS=, read -r -a items <<<"$spec"
+    IFS=, read -r -a items <<<"$wanted"
     for item in "${items[@]}"; do
         first=$((10#${item%-*})) last=$((10#${item#*-}))
         if ((first < 1 || last > count || first > last)); then
-            echo "runs '$spec': $item is not within 1-$count (the runs of the list)" >&2
+            echo "runs '$wanted': $item is not within 1-$count (the runs of the list)" >&2
             return 1
         fi
         for ((k = first; k <= last; k++)); do echo "$k"; done
@@ -74,6 +74,19 @@ ranges_of() {
          $1 == last + 1 { last = $1; next }
          { flush(); first = last = $1 }
          END { if (NR) { flush(); print out } }'
+}
+
+# Sets `programs` to the full paths of the tools named in TOOLS and `mapa` to
+# that of estados-mapa, as find_programs finds them; exits with status 1 if
+# one is missing.
+#   take_programs TOOLS SEARCH
+take_programs() {
+    local found
+    found=$(find_programs "$1" "$2") || exit 1
+    mapfile -t programs <<<"$found"
+    # shellcheck disable=SC2034 # read by the script that sources this file
+    mapa=${programs[-1]}
+    unset 'programs[-1]'
 }
 
 # The full paths of the tools named in TOOLS (a word list) and then of

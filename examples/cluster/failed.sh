@@ -50,9 +50,9 @@ if command -v squeue >/dev/null && queued=$(squeue --me -h -n estados,estados-su
     echo "jobs named estados or estados-sum still queued or running (their runs have no mark yet):"
     while IFS= read -r line; do echo "    $line"; done <<<"$queued"
 fi
-spec=$(printf '%s\n' "${failed[@]}" | ranges_of)
+rerun=$(printf '%s\n' "${failed[@]}" | ranges_of)
 echo "${#failed[@]} of ${#runs[@]} runs have no tables. Mend them, then run only them again:"
-echo "    $(printf '%q' "$recipe/submit.sh") --only $spec"
+echo "    $(printf '%q' "$recipe/submit.sh") --only $rerun"
 echo "or, without Slurm:"
-echo "    $(printf '%q' "$recipe/local.sh") --only $spec"
+echo "    $(printf '%q' "$recipe/local.sh") --only $rerun"
 exit 1

@@ -29,10 +29,7 @@ while (($# > 0)); do
     esac
 done
 
-found=$(find_programs "$TOOLS" "$ESTADOS_PATH") || exit 1
-mapfile -t programs <<<"$found"
-mapa=${programs[-1]}
-unset 'programs[-1]'
+take_programs "$TOOLS" "$ESTADOS_PATH"
 check_runs "$recipe/runs.txt" local.sh || { echo "local.sh: nothing run" >&2; exit 1; }
 count=$(runs_in "$recipe/runs.txt" | wc -l)
 if [[ -n $only ]]; then

@@ -36,10 +36,7 @@ if [[ $recipe == *[%\\]* ]]; then
     exit 1
 fi
 
-found=$(find_programs "$TOOLS" "$ESTADOS_PATH") || exit 1
-mapfile -t programs <<<"$found"
-mapa=${programs[-1]}
-unset 'programs[-1]'
+take_programs "$TOOLS" "$ESTADOS_PATH"
 
 # Every run is checked now, not when its task starts: a missing folder or
 # snapshot, or a folder listed twice (two tasks writing in one folder), is

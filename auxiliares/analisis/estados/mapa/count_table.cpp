@@ -155,9 +155,16 @@ std::string read_file(const std::string& path)
     return bytes;
 }
 
-std::string quoted_excerpt(std::string_view text, std::size_t longest)
+void append_hex_escape(std::string& message, unsigned char byte)
 {
     static constexpr char hex_digits[] = "0123456789abcdef";
+    message += "\\x";
+    message += hex_digits[byte >> 4];
+    message += hex_digits[byte & 15];
+}
+
+std::string quoted_excerpt(std::string_view text, std::size_t longest)
+{
     std::string out = "\"";
     for (const char c : text.substr(0, longest)) {
         const auto byte = static_cast<unsigned char>(c);
@@ -165,9 +172,7 @@ std::string quoted_excerpt(std::string_view text, std::size_t longest)
             out += '\\';
             out += c;
         } else if (byte < 0x20 || byte > 0x7E) {
-            out += "\\x";
-            out += hex_digits[byte >> 4];
-            out += hex_digits[byte & 15];
+            append_hex_escape(out, byte);
         } else {
             out += c;
         }

@@ -67,6 +67,9 @@ std::string read_file(const std::string& path);
 /// The same into `bytes`, whose storage is used again.
 void read_file(const std::string& path, std::string& bytes);
 
+/// Appends `byte` to a message as \xNN, two lower-case hexadecimal digits.
+void append_hex_escape(std::string& message, unsigned char byte);
+
 /// A piece of a file quoted for a one-line message: in double quotes, cut
 /// after `longest` bytes (marked by "..."), with the quote, the backslash and
 /// every byte outside printable ASCII escaped (\", \\, \xNN), so that a

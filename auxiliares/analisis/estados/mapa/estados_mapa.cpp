@@ -64,17 +64,13 @@ platform::error_code say(platform::file_handle stream, const std::string& text)
 /// names among them, as they are.
 std::string one_line(const std::string& message)
 {
-    static constexpr char hex_digits[] = "0123456789abcdef";
     std::string out;
     for (const char c : message) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += hex_digits[byte >> 4];
-            out += hex_digits[byte & 15];
-        } else {
+        if (byte < 0x20 || byte == 0x7F)
+            append_hex_escape(out, byte);
+        else
             out += c;
-        }
     }
     return out;
 }
