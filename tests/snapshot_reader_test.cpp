@@ -507,11 +507,12 @@ void read_until_failure(snapshot_reader& reader, operation failing)
 
 /// Reading the snapshot ends the process with the failure report of `reason`.
 void expect_read_failure(unsigned converted_reals, operation failing, const std::string& reason,
-                         std::size_t buffer_bytes = snapshot_reader::default_buffer_bytes)
+                         std::size_t buffer_bytes = snapshot_reader::default_buffer_bytes,
+                         snapshot_reader::record_path path = snapshot_reader::record_path::fast_first)
 {
     EXPECT_EXIT(
         {
-            snapshot_reader reader(snapshot_reader::record_path::fast_first, buffer_bytes);
+            snapshot_reader reader(path, buffer_bytes);
             start_reading(reader, converted_reals);
             read_until_failure(reader, failing);
         },
@@ -777,8 +778,9 @@ TEST_F(SnapshotReader, FastPathReadsEveryGeneratedLayoutExactlyAsTheFullRules)
 /// reals of width 23 with 17 digits and an exponent, as an integration writes
 /// them; with signs in any column, runs of lines in other columns, and now and
 /// then a byte changed for another the full rules read too (a digit or a blank
-/// for a digit, a TAB, lone CR or comma for a blank, another exponent letter or
-/// sign, a digit for a point), a longer identifier or exponent, a tail, a CR LF
+/// for a digit, a TAB, lone CR, comma or digit for a blank, another exponent
+/// letter, the other sign or a digit for a sign, a digit for a point), a
+/// longer identifier or exponent, a tail, a CR LF
 /// or a record continued on the next line.
 std::string fixed_columns_snapshot(std::uint64_t seed, int records)
 {
@@ -794,10 +796,18 @@ std::string fixed_columns_snapshot(std::uint64_t seed, int records)
         }
         switch (c) {
         case ' ':
+            // A digit in an unsigned value's sign column lengthens the value.
+            if (!before_identifier && before == ' ' && after >= '0' && after <= '9' && pick(3) == 0)
+                return static_cast<char>('1' + pick(9));
             return before_identifier ? "\t\r "[pick(3)] : "\t\r, "[pick(4)];  // a comma first would be a null item
         case 'E': return "eDd"[pick(3)];
-        case '+': return '-';
-        case '-': return '+';
+        case '+':
+        case '-':
+            // A digit for a sign lengthens the value, or its exponent (by a
+            // hundred at most: no value overflows).
+            if (pick(3) == 0)
+                return (before | 0x20) == 'e' || (before | 0x20) == 'd' ? '1' : static_cast<char>('1' + pick(9));
+            return c == '+' ? '-' : '+';
         case '.': return static_cast<char>('0' + pick(10));
         default: return c;
         }
@@ -962,6 +972,7 @@ TEST_F(SnapshotReader, FastPathLeavesLinesOutOfTheirColumnsToTheFullRules)
         {"a point in a digit's column", line, changed(110, "."), "Bad real number in item 6 of list input"},
         {"a letter in an exponent sign's column", line, changed(53, "x"), "Bad real number in item 3 of list input"},
         {"a letter in an exponent digit's column", line, changed(31, "x"), "Bad real number in item 2 of list input"},
+        {"a letter in a value sign's column", line, changed(57, "x"), "Bad real number in item 4 of list input"},
         {"a letter in the identifier", line, changed(6, "x"), "Bad integer for item 1 in list input"},
         {"a letter before the identifier", line, changed(4, "x"), "Bad integer for item 1 in list input"},
         {"a sign in the identifier's last column", line, changed(7, "-"), "Bad integer for item 1 in list input"},
@@ -976,7 +987,11 @@ TEST_F(SnapshotReader, FastPathLeavesLinesOutOfTheirColumnsToTheFullRules)
         SCOPED_TRACE(c.name);
         ASSERT_EQ(c.changed.size(), c.learned.size());
         dir_.write("orbitas.sal", two_header_lines + c.learned + c.learned + c.learned + c.changed + c.learned);
-        expect_read_failure(convert_a | convert_e | convert_i, operation::body, c.reason);
+        // The columns are checked 32 bytes at a time with AVX2, 8 at a time without.
+        for (const auto path :
+             {snapshot_reader::record_path::fast_first, snapshot_reader::record_path::fast_first_baseline})
+            expect_read_failure(convert_a | convert_e | convert_i, operation::body, c.reason,
+                                snapshot_reader::default_buffer_bytes, path);
     }
 }
 

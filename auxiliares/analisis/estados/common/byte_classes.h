@@ -5,6 +5,8 @@
 // Every pointer here lies in the reader's buffer, whose last byte is followed
 // by a '\n' sentinel and readable padding.
 
+#include "word_classes.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -93,12 +95,24 @@ inline const char* past_value_separator(const char* p, const char* end)
 
 /// Whether the short line's path may take a record like the one in
 /// [first, last), its line end at `last`: one line, no comma or semicolon.
+/// Asked after every record the value-by-value path reads, so it looks at 8
+/// bytes at a time; the bytes past `last` that the last word reaches are
+/// readable (the buffer's padding) and left out.
 inline bool suits_short_line_path(const char* first, const char* last)
 {
-    for (const char* p = first; p != last; ++p)
-        if (*p == '\n' || *p == ',' || *p == ';')
-            return false;
-    return true;
+    using namespace word_class;
+    std::uint64_t found = 0;
+    const char* p = first;
+    for (; last - p >= 8; p += 8) {
+        const std::uint64_t bytes = load_word(p);
+        found |= equal_bytes(bytes, '\n') | equal_bytes(bytes, ',') | equal_bytes(bytes, ';');
+    }
+    if (p != last) {
+        const std::uint64_t bytes = load_word(p);
+        const std::uint64_t before_last = (std::uint64_t{1} << (8 * (last - p))) - 1;
+        found |= (equal_bytes(bytes, '\n') | equal_bytes(bytes, ',') | equal_bytes(bytes, ';')) & before_last;
+    }
+    return found == 0;
 }
 
 /// Past the line end after a record's last value: whatever follows that value

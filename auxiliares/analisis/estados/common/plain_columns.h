@@ -5,10 +5,11 @@
 // value its point, exponent letter and digits in the same places; only the
 // signs and the identifier's width change. Once the value-by-value path has
 // read such a line, its columns are learned; each following line is then
-// checked against them byte class by byte class, 32 bytes at a time, and its
-// values converted from their known places. Any line that differs in one byte
-// goes back to the value-by-value path (which may learn its columns anew).
-// What this path takes, it reads exactly as the full rules do.
+// checked against them byte class by byte class (32 bytes at a time with
+// AVX2, 8 at a time in 64-bit words without it), and its values converted
+// from their known places. Any line that differs in one byte goes back to the
+// value-by-value path (which may learn its columns anew). What this path
+// takes, it reads exactly as the full rules do.
 
 #include "byte_constants.h"
 #include "number_scanner.h"
@@ -16,7 +17,9 @@
 #include "plain_number.h"
 #include "snapshot_records.h"
 #include "vector_byte_classes.h"
+#include "word_classes.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,7 +35,8 @@ using plain_number_detail::is_digit;
 
 constexpr int column_words = 3;  // 192 bytes: a line and its line end
 constexpr int column_bytes = 64 * column_words;
-constexpr std::ptrdiff_t column_reach = column_bytes + 16;  // bytes read from a line's start, at most
+constexpr int column_eights = column_bytes / 8;
+constexpr std::ptrdiff_t column_reach = column_bytes + 24;  // bytes read from a line's start, at most
 
 /// Where the parts of one real lie in its line.
 struct real_columns {
@@ -56,7 +60,59 @@ struct column_layout {
     std::uint64_t exponent_signs[column_words] = {};  // a sign
     real_columns reals[6];
     alignas(32) char bytes[column_bytes] = {};
+
+    // The same masks a byte each, 0xFF or 0, for the check 8 bytes at a time:
+    // the words through the line end, and the places of the value and
+    // exponent signs.
+    int eight_count = 0;
+    std::uint64_t fixed_byte_mask[column_eights] = {};
+    std::uint64_t digit_byte_mask[column_eights] = {};
+    int sign_count = 0;
+    int sign_at[12] = {};
+    unsigned char sign_kinds[12] = {};  // the kinds of sign_kind_table the byte there may be
 };
+
+/// What may stand in a sign's place: a sign in an exponent's, a blank or a
+/// sign in a value's.
+enum sign_kind : unsigned char { is_sign = 1, is_blank_or_sign = 2 };
+
+inline constexpr auto sign_kind_table = [] {
+    std::array<unsigned char, 256> table{};
+    table['+'] = table['-'] = is_sign | is_blank_or_sign;
+    table[' '] = is_blank_or_sign;
+    return table;
+}();
+
+/// One byte of 0xFF or 0 for each of the 8 bits of `bits` from bit `first`.
+inline std::uint64_t spread_bits(std::uint64_t bits, int first)
+{
+    std::uint64_t bytes = 0;
+    for (int k = 0; k < 8; ++k)
+        if ((bits >> (first + k) & 1) != 0)
+            bytes |= std::uint64_t{0xFF} << (8 * k);
+    return bytes;
+}
+
+/// Fills the byte masks from the bit masks of a learned line.
+inline void spread_layout(column_layout& layout)
+{
+    layout.eight_count = (layout.line_length + 1 + 7) / 8;
+    for (int eight = 0; eight < column_eights; ++eight) {
+        const int word = eight / 8;
+        const int first = 8 * (eight % 8);
+        layout.fixed_byte_mask[eight] = spread_bits(layout.fixed[word], first);
+        layout.digit_byte_mask[eight] = spread_bits(layout.digits[word], first);
+    }
+    layout.sign_count = 0;
+    for (const real_columns& real : layout.reals) {
+        layout.sign_at[layout.sign_count] = real.sign;
+        layout.sign_kinds[layout.sign_count++] = is_blank_or_sign;
+        if (real.exponent_sign != 0) {
+            layout.sign_at[layout.sign_count] = real.exponent_sign;
+            layout.sign_kinds[layout.sign_count++] = is_sign;
+        }
+    }
+}
 
 inline void set_bit(std::uint64_t (&mask)[column_words], int position)
 {
@@ -150,34 +206,51 @@ inline bool learn_columns(const char* line, const char* line_end, column_layout&
     set_bit(layout.fixed, length);  // the line end itself
     std::memcpy(layout.bytes, line, static_cast<std::size_t>(length) + 1);
     layout.line_length = length;
+    spread_layout(layout);
     return true;
 }
 
-#if defined(ESTADOS_VECTOR_PATHS)
-
-/// One bit per byte of the 192 bytes at a line's start.
-struct column_classes {
-    std::uint64_t same[column_words];  // equal to the learned line's byte
-    std::uint64_t digits[column_words];
-    std::uint64_t blanks[column_words];
-    std::uint64_t signs[column_words];
+/// A line checked against its columns: whether any byte past the identifier
+/// differs from them (not 0), and the classes of the 64 bytes from the line's
+/// start, one bit per byte, where the identifier is then checked.
+struct column_check {
+    std::uint64_t refused = 0;
+    std::uint64_t digits = 0;
+    std::uint64_t blanks = 0;  // the blank only, no TAB or CR
+    std::uint64_t signs = 0;
 };
 
-ESTADOS_VECTOR_TARGET inline column_classes classify_columns(const char* p, const column_layout& layout)
+#if defined(ESTADOS_VECTOR_PATHS)
+
+ESTADOS_VECTOR_TARGET inline column_check check_columns_avx2(const char* p, const column_layout& layout)
 {
     using namespace byte_class;
     const repeated_bytes& is = repeated_byte_table;
-    column_classes classes{};
+    std::uint64_t same[column_words] = {};  // equal to the learned line's byte
+    std::uint64_t digits[column_words] = {};
+    std::uint64_t blanks[column_words] = {};
+    std::uint64_t signs[column_words] = {};
     for (int part = 0; part < 2 * column_words; ++part) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
         const __m256i learned = _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.bytes + 32 * part));
         const unsigned shift = 32 * static_cast<unsigned>(part % 2);
-        classes.same[part / 2] |= bits32(_mm256_cmpeq_epi8(bytes, learned), shift);
-        classes.digits[part / 2] |= bits32(digits32(bytes), shift);
-        classes.blanks[part / 2] |= bits32(equal32(bytes, is.blank), shift);  // the blank only, no TAB or CR
-        classes.signs[part / 2] |= bits32(signs32(bytes), shift);
+        same[part / 2] |= bits32(_mm256_cmpeq_epi8(bytes, learned), shift);
+        digits[part / 2] |= bits32(digits32(bytes), shift);
+        blanks[part / 2] |= bits32(equal32(bytes, is.blank), shift);
+        signs[part / 2] |= bits32(signs32(bytes), shift);
     }
-    return classes;
+    column_check check;
+    for (int word = 0; word < column_words; ++word) {
+        const std::uint64_t fixed_byte_changed = layout.fixed[word] & ~same[word];
+        const std::uint64_t digit_missing = layout.digits[word] & ~digits[word];
+        const std::uint64_t value_sign_not_blank_or_sign = layout.value_signs[word] & ~(blanks[word] | signs[word]);
+        const std::uint64_t exponent_sign_missing = layout.exponent_signs[word] & ~signs[word];
+        check.refused |= fixed_byte_changed | digit_missing | value_sign_not_blank_or_sign | exponent_sign_missing;
+    }
+    check.digits = digits[0];
+    check.blanks = blanks[0];
+    check.signs = signs[0];
+    return check;
 }
 
 /// Byte shuffles that move the first `count` of 16 bytes to the end, behind zeros.
@@ -200,15 +273,67 @@ constexpr run_alignments make_run_alignments()
 inline constexpr run_alignments run_alignment_table = make_run_alignments();
 
 /// The value of the `count` (0 to 16) digits at `p`; 16 bytes are readable there.
-ESTADOS_VECTOR_TARGET inline std::uint64_t digit_run_value(const char* p, int count)
+ESTADOS_VECTOR_TARGET inline std::uint64_t digit_run_value_avx2(const char* p, int count)
 {
     const __m128i eights = plain_line_detail::shuffled_digit_values(p, run_alignment_table.control[count]);
     const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));  // the first eight, then the last
     return (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
 }
 
+#endif
+
+// The same check 8 bytes at a time in 64-bit words, for processors without
+// AVX2: a byte that must equal the learned line's is compared under a mask of
+// such bytes, a digit's place tested for a digit in every byte at once, and
+// the dozen signs' places looked up one by one.
+
+inline column_check check_columns_words(const char* p, const column_layout& layout)
+{
+    using namespace word_class;
+    column_check check;
+    std::uint64_t refused = 0;
+    for (int eight = 0; eight < layout.eight_count; ++eight) {
+        const std::uint64_t bytes = load_word(p + 8 * eight);
+        refused |= (bytes ^ load_word(layout.bytes + 8 * eight)) & layout.fixed_byte_mask[eight];
+        refused |= non_digit_bytes(bytes) & layout.digit_byte_mask[eight];
+    }
+    for (int k = 0; k < layout.sign_count; ++k)
+        refused |= (sign_kind_table[static_cast<unsigned char>(p[layout.sign_at[k]])] & layout.sign_kinds[k]) == 0;
+    check.refused = refused;
+    for (int eight = 0; eight <= layout.identifier_last / 8; ++eight) {
+        const std::uint64_t bytes = load_word(p + 8 * eight);
+        const unsigned shift = 8 * static_cast<unsigned>(eight);
+        check.digits |= byte_bits(digit_bytes(bytes)) << shift;
+        check.blanks |= byte_bits(equal_bytes(bytes, ' ')) << shift;
+        check.signs |= byte_bits(equal_bytes(bytes, '+') | equal_bytes(bytes, '-')) << shift;
+    }
+    return check;
+}
+
+template <bool wide>
+inline column_check check_columns(const char* p, const column_layout& layout)
+{
+#if defined(ESTADOS_VECTOR_PATHS)
+    if constexpr (wide)
+        return check_columns_avx2(p, layout);
+#endif
+    return check_columns_words(p, layout);
+}
+
+/// The value of the `count` (0 to 16) digits at `p`; 24 bytes are readable there.
+template <bool wide>
+inline std::uint64_t fraction_value(const char* p, int count)
+{
+#if defined(ESTADOS_VECTOR_PATHS)
+    if constexpr (wide)
+        return digit_run_value_avx2(p, count);
+#endif
+    return decimal::digit_run_value(p, count);
+}
+
 /// The magnitude of real `real` of the line at `p`; false when the fast ways
 /// cannot promise it and the general conversion cannot take the text either.
+template <bool wide>
 [[gnu::always_inline]] inline bool convert_columns_real(const char* p, const real_columns& real, double& value)
 {
     // One whole digit and a two-digit exponent are the common columns.
@@ -216,7 +341,7 @@ ESTADOS_VECTOR_TARGET inline std::uint64_t digit_run_value(const char* p, int co
     std::uint64_t digits =
         real.whole_count == 1 ? static_cast<unsigned>(*whole - '0') : digits_value(whole, real.whole_count);
     digits = digits * integer_powers_of_ten[real.fraction_count] +
-             digit_run_value(whole + real.whole_count + 1, real.fraction_count);
+             fraction_value<wide>(whole + real.whole_count + 1, real.fraction_count);
     int power = -real.fraction_count;
     if (real.exponent_sign != 0) {
         const char* first = p + real.exponent_first;
@@ -238,34 +363,26 @@ ESTADOS_VECTOR_TARGET inline std::uint64_t digit_run_value(const char* p, int co
 /// The end of the body record on the line at `p`, past its line end, when the
 /// line fits `layout`; null otherwise. `end` is the end of the data, past which
 /// 16 bytes are readable. Only the reals in `converted` are converted into
-/// `body`. The processor must have AVX2.
-template <unsigned converted>
-[[gnu::always_inline]] ESTADOS_VECTOR_TARGET inline const char*
-scan_columns(const char* p, const char* end, const column_layout& layout, body_record& body)
+/// `body`. With `wide`, the line is checked with AVX2, which the processor
+/// must have.
+template <unsigned converted, bool wide>
+[[gnu::always_inline]] inline const char* scan_columns(const char* p, const char* end, const column_layout& layout,
+                                                       body_record& body)
 {
     if (end - p < column_reach)
         return nullptr;
-    const column_classes c = classify_columns(p, layout);
-    std::uint64_t refused = 0;
-    for (int word = 0; word < column_words; ++word) {
-        const std::uint64_t fixed_byte_changed = layout.fixed[word] & ~c.same[word];
-        const std::uint64_t digit_missing = layout.digits[word] & ~c.digits[word];
-        const std::uint64_t value_sign_not_blank_or_sign = layout.value_signs[word] & ~(c.blanks[word] | c.signs[word]);
-        const std::uint64_t exponent_sign_missing = layout.exponent_signs[word] & ~c.signs[word];
-        refused |= fixed_byte_changed | digit_missing | value_sign_not_blank_or_sign | exponent_sign_missing;
-    }
+    const column_check c = check_columns<wide>(p, layout);
     // The identifier: blanks, then perhaps a sign, then digits up to its last column.
     const std::uint64_t identifier_bytes = (std::uint64_t{2} << layout.identifier_last) - 1;
-    const std::uint64_t identifier_digits = c.digits[0] & identifier_bytes;
+    const std::uint64_t identifier_digits = c.digits & identifier_bytes;
     const std::uint64_t first_digit = identifier_digits & (0 - identifier_digits);
-    const std::uint64_t sign = c.signs[0] & (first_digit >> 1);
+    const std::uint64_t sign = c.signs & (first_digit >> 1);
     // Adding the first digit carries through a run of digits: one unbroken
     // run up to the last column leaves only the bit past that column.
     const std::uint64_t digits_not_one_run_to_the_end =
         (identifier_digits + first_digit) ^ (std::uint64_t{2} << layout.identifier_last);
-    const std::uint64_t other_than_blanks_sign_digits = identifier_bytes & ~(identifier_digits | sign | c.blanks[0]);
-    refused |= digits_not_one_run_to_the_end | other_than_blanks_sign_digits;
-    if (refused != 0)
+    const std::uint64_t other_than_blanks_sign_digits = identifier_bytes & ~(identifier_digits | sign | c.blanks);
+    if ((c.refused | digits_not_one_run_to_the_end | other_than_blanks_sign_digits) != 0)
         return nullptr;
 
     const int identifier_first = lowest_bit(identifier_digits);
@@ -277,7 +394,7 @@ scan_columns(const char* p, const char* end, const column_layout& layout, body_r
     constexpr unsigned real_bits[6] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
     double reals[6] = {};
     for (int k = 0; k < 6; ++k) {
-        if ((converted & real_bits[k]) != 0 && !convert_columns_real(p, layout.reals[k], reals[k]))
+        if ((converted & real_bits[k]) != 0 && !convert_columns_real<wide>(p, layout.reals[k], reals[k]))
             return nullptr;
     }
     body.body_identifier = sign != 0 && p[identifier_first - 1] == '-' ? -identifier : identifier;
@@ -289,8 +406,6 @@ scan_columns(const char* p, const char* end, const column_layout& layout, body_r
     }
     return p + layout.line_length + 1;
 }
-
-#endif
 
 }  // namespace plain_columns_detail
 

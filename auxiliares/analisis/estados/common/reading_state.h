@@ -39,7 +39,7 @@ struct reading_state {
     const bool fast_first;  // the plain paths before the full rules
     const bool vector_paths;  // the paths built for this processor's vector instructions
 
-    // The columns of the long lines last read, for the vector paths; the lines
+    // The columns of the long lines last read, for the plain paths; the lines
     // learned from and the lines taken by them, to give the columns up for a
     // while when lines keep changing.
     std::unique_ptr<plain_columns_detail::column_layout> columns;

@@ -78,6 +78,8 @@ template <unsigned converted>
 template <unsigned converted>
 [[gnu::flatten, gnu::noinline]] ESTADOS_VECTOR_TARGET void read_body_plain_vector(reading_state& state, call_site site);
 template <unsigned converted>
+[[gnu::flatten]] void read_body_columns_baseline(reading_state& state, call_site site);
+template <unsigned converted>
 [[gnu::flatten]] ESTADOS_VECTOR_TARGET void read_body_columns_vector(reading_state& state, call_site site);
 
 /// The short line's path first, then the value-by-value plain path, then the
@@ -116,16 +118,16 @@ template <unsigned converted, bool vector>
         // a long one, on the path of fixed columns where the line's columns
         // could be learned; else on this path again.
         const bool long_line = stop - next > plain_line_detail::window_bytes;
-        const bool short_line = !long_line && suits_short_line_path(next, stop - 1);
+        const bool short_line = plain_line_detail::reads_windows && !long_line && suits_short_line_path(next, stop - 1);
+        const bool columns = !short_line && long_line && learn_columns_of(state, next, stop - 1);
         if constexpr (vector) {
-            if (short_line)
-                state.read_body = read_body_line_vector<converted>;
-            else if (long_line && learn_columns_of(state, next, stop - 1))
-                state.read_body = read_body_columns_vector<converted>;
-            else
-                state.read_body = read_body_plain_vector<converted>;
+            state.read_body = short_line ? read_body_line_vector<converted>
+                              : columns  ? read_body_columns_vector<converted>
+                                         : read_body_plain_vector<converted>;
         } else {
-            state.read_body = short_line ? read_body_line_baseline<converted> : read_body_plain_baseline<converted>;
+            state.read_body = short_line ? read_body_line_baseline<converted>
+                              : columns  ? read_body_columns_baseline<converted>
+                                         : read_body_plain_baseline<converted>;
         }
         state.body = read;
         bytes.move_to(stop);
@@ -164,20 +166,35 @@ template <unsigned converted>
     read_body_plain_as<converted, vector_windows>(state, site);
 }
 
-template <unsigned converted>
-[[gnu::flatten]] ESTADOS_VECTOR_TARGET void read_body_columns_vector(reading_state& state, call_site site)
+/// The long line's path: the line checked against the columns learned, then
+/// the value-by-value path when it does not fit them.
+template <unsigned converted, bool vector>
+[[gnu::always_inline]] inline void read_body_columns_as(reading_state& state, call_site site)
 {
-#if defined(ESTADOS_VECTOR_PATHS)
     byte_buffer& bytes = state.bytes;
     bytes.top_up(site);
-    if (const char* stop =
-            plain_columns_detail::scan_columns<converted>(bytes.next(), bytes.end(), *state.columns, state.body)) {
+    if (const char* stop = plain_columns_detail::scan_columns<converted, vector>(bytes.next(), bytes.end(),
+                                                                                 *state.columns, state.body)) {
         bytes.move_to(stop);
         ++state.lines_in_columns;
         return;
     }
-#endif
-    read_body_plain_vector<converted>(state, site);
+    if constexpr (vector)
+        read_body_plain_vector<converted>(state, site);
+    else
+        read_body_plain_baseline<converted>(state, site);
+}
+
+template <unsigned converted>
+[[gnu::flatten]] void read_body_columns_baseline(reading_state& state, call_site site)
+{
+    read_body_columns_as<converted, false>(state, site);
+}
+
+template <unsigned converted>
+[[gnu::flatten]] ESTADOS_VECTOR_TARGET void read_body_columns_vector(reading_state& state, call_site site)
+{
+    read_body_columns_as<converted, vector_windows>(state, site);
 }
 
 template <unsigned converted>
@@ -234,7 +251,7 @@ void start_record_paths(reading_state& state, unsigned converted_reals)
         state.body_items[k + 1].converted = (converted_reals & body_bits[k]) != 0;
     state.read_body = first_body_reading(state, converted_reals);
 
-    if (state.vector_paths && state.columns == nullptr) {
+    if (state.fast_first && state.columns == nullptr) {
         state.columns.reset(new (std::nothrow) column_layout);
         if (state.columns == nullptr)
             report_system_failure(platform::out_of_memory, "Memory allocation failed");
