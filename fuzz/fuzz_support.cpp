@@ -45,11 +45,17 @@ platform::transfer memory_read(platform::file_handle fd, void* into, std::size_t
 {
     if (fd != memory_fd)
         return {0, EBADF};
-    // Short reads now and then, as a pipe gives them.
+    // Short reads now and then, as a pipe gives them; some end just past a
+    // CR, which then lies at the end of the bytes read, where the reader must
+    // wait for the next read to tell a CR LF from a lone CR.
     const std::size_t left = file.size - file.at;
     std::size_t count = std::min(size, left);
     if (count > 1 && file.at % 3 == 1)
         count = count / 2;
+    if (file.at % 2 == 0) {
+        if (const void* cr = std::memchr(file.data + file.at, '\r', count))
+            count = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - (file.data + file.at)) + 1;
+    }
     std::memcpy(into, file.data + file.at, count);
     file.at += count;
     return {count, 0};

@@ -861,6 +861,54 @@ TEST_F(SnapshotReader, FastPathReadsFixedColumnsExactlyAsTheFullRules)
         dir_, 8, [](std::uint64_t seed) { return fixed_columns_snapshot(seed, 6'000); });
 }
 
+/// A body record in fixed columns: the identifier right-aligned in a field of
+/// `identifier_width`, six reals in E format with `precision` digits after the point.
+std::string fixed_columns_line(long identifier, int identifier_width, int precision, double seed_value)
+{
+    char line[512];
+    int length = std::snprintf(line, sizeof line, "%*ld", identifier_width, identifier);
+    for (int item = 0; item < 6; ++item)
+        length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %*.*E", precision + 7,
+                                precision, seed_value * (item + 1) * (item % 2 == 0 ? 1 : -1));
+    return std::string(line, static_cast<std::size_t>(length)) + "\n";
+}
+
+TEST_F(SnapshotReader, FastPathTakesUpFixedColumnsAgainAfterLinesThatKeptChangingThem)
+{
+    // Lines whose columns change with every line make the reader give the
+    // columns up; after some thousands of lines read value by value it tries
+    // them again, and must then read lines that fit them, and lines that
+    // differ in one byte, as the full rules do.
+    std::string body;
+    int records = 0;
+    for (int k = 0; k < 6'000; ++k, ++records)
+        body += fixed_columns_line(k, 8, k % 2 == 0 ? 16 : 15, 1.0 + k / 7.0);
+    for (int k = 0; k < 400; ++k, ++records) {
+        std::string line = fixed_columns_line(k, 8, 16, 3.0 + k / 11.0);
+        if (k % 37 == 36)
+            line[9] = '-';  // the first value's sign: the line keeps its columns
+        if (k % 41 == 40)
+            line[line.find('E')] = 'D';  // another exponent letter: the line leaves them
+        body += line;
+    }
+    dir_.write("orbitas.sal", two_header_lines + std::string("0.0 ") + std::to_string(records) + "\n" + body);
+    for (const unsigned converted : {unsigned{convert_a | convert_e | convert_i}, unsigned{convert_all_reals}})
+        expect_fast_paths_read_as_the_full_rules(converted);
+}
+
+TEST_F(SnapshotReader, FastPathReadsIdentifiersWiderThanTheLearnedColumnsAsTheFullRules)
+{
+    // Columns learned from an identifier field of ten bytes leave room for
+    // more digits than the fixed columns convert: such a line is read value
+    // by value.
+    const long identifiers[] = {7, 12, 345, 123456789, 1234567890, -123456789, 2147483647, 99, 8};
+    std::string body;
+    for (const long identifier : identifiers)
+        body += fixed_columns_line(identifier, 10, 16, 1.0 + static_cast<double>(identifier % 1000) / 3.0);
+    dir_.write("orbitas.sal", two_header_lines + std::string("0.0 9\n") + body);
+    expect_fast_paths_read_as_the_full_rules(convert_a | convert_e | convert_i);
+}
+
 TEST_F(SnapshotReader, FastPathReadsNullValuesSlashesRepeatsAndContinuationsAsTheFullRules)
 {
     // Each record follows a plain one that fills every field, so that what a

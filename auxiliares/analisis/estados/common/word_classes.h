@@ -11,7 +11,7 @@
 
 namespace estados::word_class {
 
-constexpr std::uint64_t every_byte(unsigned char byte) { return 0x0101010101010101 * byte; }
+constexpr std::uint64_t every_byte(unsigned char byte) { return std::uint64_t{0x0101010101010101} * byte; }
 
 /// The 8 bytes at `p`, the first in the lowest byte.
 inline std::uint64_t load_word(const char* p)
