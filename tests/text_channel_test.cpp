@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -93,6 +94,33 @@ TEST_F(TextChannel, WritesLinesAndRowsByteForByte)
                                       "     0.205     6.050   175.000        -5\r\n"
                                       " " +
                                           std::string(200, 'x') + "\r\n");
+}
+
+TEST_F(TextChannel, WritesEachRowWithItsOwnCentresHoweverManyTheTableHolds)
+{
+    // More distinct centres than the row writer keeps edited, in two orders
+    // (short enough for a Windows command line): each row must show its own
+    // centre whatever came before.
+    std::vector<std::string> arguments = {"create", "3", "table.sal"};
+    std::string expected;
+    constexpr int distinct = 300;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k < distinct; ++k) {
+            const int which = pass == 1 ? distinct - 1 - k : (k * 7) % distinct;
+            const double centre = which * 0.5 + 0.25;  // exact in binary: no rounding to settle
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", centre);
+            arguments.insert(arguments.end(), {"row", "3", "1", text, std::to_string(which)});
+            char row[32];
+            std::snprintf(row, sizeof row, "%10.3f%10d\r\n", centre, which);
+            expected += row;
+        }
+    }
+    arguments.insert(arguments.end(), {"close", "3", "end"});
+    const child_result result = probe(arguments);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(dir_.read("table.sal"), expected);
 }
 
 TEST_F(TextChannel, HoldsLinesAcrossTheEdgeOfItsHoldingArea)

@@ -38,7 +38,7 @@ constexpr std::uint64_t lines_not_learned = 4096;
 /// Learns the columns of the long line at `line`, whose line end is at
 /// `line_end`; false when it has none that the path of fixed columns takes,
 /// or when lines keep changing their columns.
-[[gnu::noinline]] bool learn_columns_of(reading_state& state, const char* line, const char* line_end)
+[[gnu::noinline]] bool learn_columns_after_check(reading_state& state, const char* line, const char* line_end)
 {
     if (state.columns == nullptr)
         return false;
@@ -52,6 +52,18 @@ constexpr std::uint64_t lines_not_learned = 4096;
     }
     ++state.lines_learned;
     return learn_columns(line, line_end, *state.columns);
+}
+
+/// The same, asked after every long line read value by value: while the
+/// columns are given up (nothing then changes the counts that gave them up)
+/// the answer is known without a call.
+inline bool learn_columns_of(reading_state& state, const char* line, const char* line_end)
+{
+    if (state.lines_not_learned != 0 && state.lines_not_learned + 1 < lines_not_learned) {
+        ++state.lines_not_learned;
+        return false;
+    }
+    return learn_columns_after_check(state, line, line_end);
 }
 
 [[gnu::noinline]] void read_body_by_rules(reading_state& state, call_site site)

@@ -5,6 +5,8 @@
 #include "system_calls.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -310,16 +312,43 @@ void write_text_line(int number, std::string_view text, call_site site)
     hand_on_line(channel, site);
 }
 
+namespace {
+
+constexpr int row_field_width = 10;
+constexpr int row_centre_decimals = 3;
+
+/// A cell centre's field, edited once: a table's rows repeat the few dozen
+/// centres of each axis thousands of times, and editing one costs as much as
+/// reading a record. Kept by the centre's bits, one per slot; a centre that
+/// meets another in its slot is edited again, so what is written never
+/// depends on the slots.
+const char* centre_field(double centre)
+{
+    struct edited {
+        std::uint64_t bits = 0;
+        bool filled = false;
+        char text[row_field_width] = {};
+    };
+    static edited slots[256];
+    const auto bits = std::bit_cast<std::uint64_t>(centre);
+    edited& slot = slots[(bits * 0x9E3779B97F4A7C15) >> 56];
+    if (!slot.filled || slot.bits != bits) {
+        edit_fixed_point(centre, row_field_width, row_centre_decimals, slot.text);
+        slot.bits = bits;
+        slot.filled = true;
+    }
+    return slot.text;
+}
+
+}  // namespace
+
 void write_table_row(int number, std::span<const double> centres, std::int64_t count, call_site site)
 {
-    constexpr int field_width = 10;
-    constexpr int decimals = 3;
+    constexpr int field_width = row_field_width;
     text_channel& channel = start_line(number, (centres.size() + 1) * field_width + 2, site);
     char field[field_width];
-    for (double centre : centres) {
-        edit_fixed_point(centre, field_width, decimals, field);
-        channel.line.append(field, field_width);
-    }
+    for (double centre : centres)
+        channel.line.append(centre_field(centre), field_width);
     edit_integer(count, field_width, field);
     channel.line.append(field, field_width);
     channel.line += "\r\n";
