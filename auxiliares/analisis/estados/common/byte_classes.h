@@ -101,17 +101,16 @@ inline const char* past_value_separator(const char* p, const char* end)
 inline bool suits_short_line_path(const char* first, const char* last)
 {
     using namespace word_class;
+    auto refused_in = [](const char* at) {
+        const std::uint64_t bytes = load_word(at);
+        return equal_bytes(bytes, '\n') | equal_bytes(bytes, ',') | equal_bytes(bytes, ';');
+    };
     std::uint64_t found = 0;
     const char* p = first;
-    for (; last - p >= 8; p += 8) {
-        const std::uint64_t bytes = load_word(p);
-        found |= equal_bytes(bytes, '\n') | equal_bytes(bytes, ',') | equal_bytes(bytes, ';');
-    }
-    if (p != last) {
-        const std::uint64_t bytes = load_word(p);
-        const std::uint64_t before_last = (std::uint64_t{1} << (8 * (last - p))) - 1;
-        found |= (equal_bytes(bytes, '\n') | equal_bytes(bytes, ',') | equal_bytes(bytes, ';')) & before_last;
-    }
+    for (; last - p >= 8; p += 8)
+        found |= refused_in(p);
+    if (p != last)
+        found |= refused_in(p) & ((std::uint64_t{1} << (8 * (last - p))) - 1);
     return found == 0;
 }
 

@@ -94,6 +94,17 @@ template <unsigned converted>
 template <unsigned converted>
 [[gnu::flatten]] ESTADOS_VECTOR_TARGET void read_body_columns_vector(reading_state& state, call_site site);
 
+/// The value-by-value path, built as the calling path is: where the short
+/// line's path or the fixed columns do not take a record.
+template <unsigned converted, bool vector>
+[[gnu::always_inline]] inline void read_body_plain_next(reading_state& state, call_site site)
+{
+    if constexpr (vector)
+        read_body_plain_vector<converted>(state, site);
+    else
+        read_body_plain_baseline<converted>(state, site);
+}
+
 /// The short line's path first, then the value-by-value plain path, then the
 /// full rules: each called only when the one before does not take the record.
 template <unsigned converted, bool vector>
@@ -105,10 +116,7 @@ template <unsigned converted, bool vector>
         bytes.move_to(stop);
         return;
     }
-    if constexpr (vector)
-        read_body_plain_vector<converted>(state, site);
-    else
-        read_body_plain_baseline<converted>(state, site);
+    read_body_plain_next<converted, vector>(state, site);
 }
 
 template <unsigned converted, bool vector>
@@ -191,10 +199,7 @@ template <unsigned converted, bool vector>
         ++state.lines_in_columns;
         return;
     }
-    if constexpr (vector)
-        read_body_plain_vector<converted>(state, site);
-    else
-        read_body_plain_baseline<converted>(state, site);
+    read_body_plain_next<converted, vector>(state, site);
 }
 
 template <unsigned converted>
