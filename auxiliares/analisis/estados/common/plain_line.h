@@ -13,6 +13,7 @@
 #include "plain_number.h"
 #include "snapshot_records.h"
 #include "vector_byte_classes.h"
+#include "word_classes.h"
 
 #include <bit>
 #include <cstddef>
@@ -39,13 +40,32 @@ struct window_classes {
     std::uint64_t plain = 0;  // digits, points, signs and blanks: what the values of a plain line are made of
 };
 
+/// The line ends and classes of the window from its bit planes, for builds
+/// without SSE2: the planes cost most, and give every class from a few
+/// operations, so that the line ends are not looked for apart.
+struct line_window {
+    std::uint64_t line_ends;
+    window_classes classes;
+};
+
+inline line_window classify_line_window_words(const char* p)
+{
+    const word_class::byte_planes planes = word_class::planes_of(p);
+    line_window window{planes.equal('\n'), {}};
+    window_classes& classes = window.classes;
+    classes.blanks = planes.equal(' ') | planes.equal('\t') | planes.equal('\r');
+    classes.points = planes.equal('.');
+    classes.minus = planes.equal('-');
+    classes.signs = classes.minus | planes.equal('+');
+    classes.plain = planes.digits() | classes.blanks | classes.points | classes.signs;
+    return window;
+}
+
 #if defined(ESTADOS_SSE2)
 
-constexpr bool reads_windows = true;
+// The same two steps 16 bytes at a time, for every x86-64 processor.
 
-/// The line ends of the window. Looked for first: a line too long for the
-/// window (the long layout's) is turned down before anything else is done.
-inline std::uint64_t window_line_ends(const char* p)
+inline std::uint64_t window_line_ends_sse2(const char* p)
 {
     std::uint64_t line_ends = 0;
     for (unsigned part = 0; part < 4; ++part) {
@@ -55,7 +75,7 @@ inline std::uint64_t window_line_ends(const char* p)
     return line_ends;
 }
 
-inline window_classes classify_window(const char* p)
+inline window_classes classify_window_sse2(const char* p)
 {
     using namespace byte_class;
     window_classes classes;
@@ -75,14 +95,6 @@ inline window_classes classify_window(const char* p)
     }
     return classes;
 }
-
-#else
-
-constexpr bool reads_windows = false;
-
-inline std::uint64_t window_line_ends(const char*) { return 0; }
-
-inline window_classes classify_window(const char*) { return {}; }
 
 #endif
 
@@ -182,25 +194,26 @@ ESTADOS_VECTOR_TARGET inline std::int32_t gathered_digits(const char* text, int 
 
 #endif
 
-/// The line ends and byte classes of the window at `p`, 16 or 32 bytes at a time.
+/// The line ends of the window at `p` and, where a line ends there, its byte
+/// classes: 32 bytes at a time with `wide`, else 16 where SSE2 is built, else
+/// from the bit planes. The vector builds look for the line ends first, so
+/// that a line too long for the window (the long layout's) is turned down
+/// before anything else is done.
 template <bool wide>
-inline std::uint64_t line_ends_of(const char* p)
+inline line_window classify_line_window(const char* p)
 {
 #if defined(ESTADOS_VECTOR_PATHS)
-    if constexpr (wide)
-        return window_line_ends_avx2(p);
+    if constexpr (wide) {
+        const std::uint64_t line_ends = window_line_ends_avx2(p);
+        return {line_ends, line_ends != 0 ? classify_window_avx2(p) : window_classes{}};
+    }
 #endif
-    return window_line_ends(p);
-}
-
-template <bool wide>
-inline window_classes classes_of(const char* p)
-{
-#if defined(ESTADOS_VECTOR_PATHS)
-    if constexpr (wide)
-        return classify_window_avx2(p);
+#if defined(ESTADOS_SSE2)
+    const std::uint64_t line_ends = window_line_ends_sse2(p);
+    return {line_ends, line_ends != 0 ? classify_window_sse2(p) : window_classes{}};
+#else
+    return classify_line_window_words(p);
 #endif
-    return classify_window(p);
 }
 
 using plain_number_detail::digits_value;
@@ -289,12 +302,13 @@ template <bool wide>
 template <unsigned converted, bool wide = false>
 [[gnu::always_inline]] inline const char* scan_body_line(const char* p, const char* end, body_record& body)
 {
-    if (!reads_windows || end - p < window_bytes)
+    if (end - p < window_bytes)
         return nullptr;
-    const std::uint64_t line_ends = line_ends_of<wide>(p);
+    const line_window window = classify_line_window<wide>(p);
+    const std::uint64_t line_ends = window.line_ends;
     if (line_ends == 0)
         return nullptr;
-    const window_classes classes = classes_of<wide>(p);
+    const window_classes& classes = window.classes;
     const std::uint64_t line = (line_ends & (0 - line_ends)) - 1;
     const std::uint64_t filled = ~classes.blanks & line;
     const std::uint64_t value_starts = filled & ~(filled << 1);

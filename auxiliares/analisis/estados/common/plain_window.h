@@ -21,6 +21,7 @@
 #include "plain_number.h"
 #include "snapshot_records.h"
 #include "vector_byte_classes.h"
+#include "word_classes.h"
 
 #include <bit>
 #include <cstdint>
@@ -49,9 +50,35 @@ struct window_classes {
     std::uint64_t letters = 0;  // the exponent letters E, e, D and d
 };
 
+/// Whether the windows are classified by vector instructions. Without them
+/// the bit planes cost more than a value-by-value scan of the common plain
+/// records, and the windows are read only where that scan does not take one.
 #if defined(ESTADOS_SSE2)
+constexpr bool vector_classes = true;
+#else
+constexpr bool vector_classes = false;
+#endif
 
-constexpr bool reads_windows = true;
+/// The classes from the window's bit planes, for builds without SSE2.
+inline window_classes classify_words(const char* p)
+{
+    const word_class::byte_planes planes = word_class::planes_of(p);
+    window_classes classes;
+    classes.base = p;
+    classes.line_ends = planes.equal('\n');
+    classes.commas = planes.equal(',') | planes.equal(';');
+    classes.slashes = planes.equal('/');
+    classes.separators = classes.line_ends | classes.commas | classes.slashes | planes.equal(' ') |
+                         planes.equal('\t') | planes.equal('\r');
+    classes.digits = planes.digits();
+    classes.points = planes.equal('.');
+    classes.signs = planes.equal('-') | planes.equal('+');
+    classes.letters = planes.equal('E') | planes.equal('e') | planes.equal('D') | planes.equal('d');
+    classes.marks = classes.commas | classes.line_ends | classes.slashes;
+    return classes;
+}
+
+#if defined(ESTADOS_SSE2)
 
 inline window_classes classify_sse2(const char* p)
 {
@@ -82,12 +109,6 @@ inline window_classes classify_sse2(const char* p)
     classes.marks = classes.commas | classes.line_ends | classes.slashes;
     return classes;
 }
-
-#else
-
-constexpr bool reads_windows = false;
-
-inline window_classes classify_sse2(const char*) { return {}; }
 
 #endif
 
@@ -138,6 +159,8 @@ ESTADOS_VECTOR_TARGET inline window_classes classify_avx2(const char* p)
 
 #endif
 
+/// The classes of the window at `p`: 32 bytes at a time with `wide`, else 16
+/// where SSE2 is built, else from the bit planes.
 template <bool wide>
 inline window_classes classify(const char* p)
 {
@@ -145,7 +168,11 @@ inline window_classes classify(const char* p)
     if constexpr (wide)
         return classify_avx2(p);
 #endif
+#if defined(ESTADOS_SSE2)
     return classify_sse2(p);
+#else
+    return classify_words(p);
+#endif
 }
 
 #if defined(ESTADOS_VECTOR_PATHS)

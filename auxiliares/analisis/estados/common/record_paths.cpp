@@ -128,17 +128,20 @@ template <unsigned converted, bool vector>
     // This path stores value by value: into a copy, kept only if the whole record is read.
     body_record read = state.body;
     const char* stop = nullptr;
-    if constexpr (plain_window_detail::reads_windows)
-        stop = scan_window_body<converted, vector>(next, bytes.end(), read);
-    else
+    if constexpr (!plain_window_detail::vector_classes) {
         stop = scan_plain_body<converted>(next, bytes.end(), read);
+        if (stop == nullptr)
+            read = state.body;
+    }
+    if (stop == nullptr)
+        stop = scan_window_body<converted, vector>(next, bytes.end(), read);
     if (stop != nullptr) {
         // The records of a file share a layout: after a short line that the
         // short line's path takes, the next record starts on that path; after
         // a long one, on the path of fixed columns where the line's columns
         // could be learned; else on this path again.
         const bool long_line = stop - next > plain_line_detail::window_bytes;
-        const bool short_line = plain_line_detail::reads_windows && !long_line && suits_short_line_path(next, stop - 1);
+        const bool short_line = !long_line && suits_short_line_path(next, stop - 1);
         const bool columns = !short_line && long_line && learn_columns_of(state, next, stop - 1);
         if constexpr (vector) {
             state.read_body = short_line ? read_body_line_vector<converted>

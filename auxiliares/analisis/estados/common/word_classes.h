@@ -22,18 +22,30 @@ inline std::uint64_t load_word(const char* p)
     return bytes;
 }
 
-/// 0x80 in each byte of `bytes` that is 0, and 0 in the others; exact for
-/// every byte, since no addition carries from one byte into the next.
-inline std::uint64_t zero_bytes(std::uint64_t bytes)
+/// The top bit set in each byte of `bytes` that is not 0; exact for every
+/// byte, since no addition carries from one byte into the next.
+inline std::uint64_t nonzero_tops(std::uint64_t bytes)
 {
     constexpr std::uint64_t low_seven = every_byte(0x7F);
-    return ~(((bytes & low_seven) + low_seven) | bytes) & every_byte(0x80);
+    return ((bytes & low_seven) + low_seven) | bytes;
 }
+
+/// 0x80 in each byte of `bytes` that is 0, and 0 in the others.
+inline std::uint64_t zero_bytes(std::uint64_t bytes) { return ~nonzero_tops(bytes) & every_byte(0x80); }
 
 /// 0x80 in each byte of `bytes` equal to `c`.
 inline std::uint64_t equal_bytes(std::uint64_t bytes, char c)
 {
     return zero_bytes(bytes ^ every_byte(static_cast<unsigned char>(c)));
+}
+
+/// 0x80 in each byte of `bytes` equal to any of `cs`: the bytes left 0 by
+/// some XOR are those whose top bit no XOR's test sets.
+template <typename... characters>
+inline std::uint64_t equal_any_bytes(std::uint64_t bytes, characters... cs)
+{
+    const std::uint64_t differs = (nonzero_tops(bytes ^ every_byte(static_cast<unsigned char>(cs))) & ...);
+    return ~differs & every_byte(0x80);
 }
 
 /// 0 in each byte of `bytes` that is a decimal digit, not 0 in the others:
@@ -52,5 +64,76 @@ inline std::uint64_t digit_bytes(std::uint64_t bytes) { return zero_bytes(non_di
 /// bytes: the multiplication moves each byte's bit into the top byte, where
 /// no two of them meet and nothing below carries into it.
 inline std::uint64_t byte_bits(std::uint64_t tops) { return ((tops >> 7) * 0x0102040810204080) >> 56; }
+
+/// The word as an 8 by 8 matrix of bits, a byte a row, transposed: bit j of
+/// byte i becomes bit i of byte j. Three exchanges of ever larger blocks.
+inline std::uint64_t transpose_bits(std::uint64_t x)
+{
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AA;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCC;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0;
+    return x ^ t ^ (t << 28);
+}
+
+/// Exchanges the bytes of `low` and `high` that lie across the diagonal of
+/// their 8 by 8 matrix of bytes, in blocks of `width` bytes.
+template <unsigned width>
+inline void exchange_bytes(std::uint64_t& low, std::uint64_t& high)
+{
+    constexpr unsigned shift = 8 * width;
+    constexpr std::uint64_t mask = width == 1   ? 0x00FF00FF00FF00FF
+                                   : width == 2 ? 0x0000FFFF0000FFFF
+                                                : 0x00000000FFFFFFFF;
+    const std::uint64_t t = ((low >> shift) ^ high) & mask;
+    high ^= t;
+    low ^= t << shift;
+}
+
+/// The 64 bytes of a window as eight bit planes: bit k of `bit[j]` is bit j
+/// of byte k. Any class of bytes is then a few operations on whole planes,
+/// for all 64 bytes at once, where testing each class in each word would
+/// cost as much again for every class.
+struct byte_planes {
+    std::uint64_t bit[8];
+
+    /// The bytes equal to `c`. Taken from the top bit down, so that the
+    /// classes of one call site share the tests of their common high bits.
+    constexpr std::uint64_t equal(char c) const
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        std::uint64_t found = (byte & 0x80) != 0 ? bit[7] : ~bit[7];
+        for (unsigned j = 7; j-- > 0;)
+            found &= (byte >> j & 1) != 0 ? bit[j] : ~bit[j];
+        return found;
+    }
+
+    /// The decimal digits: 0x30 to 0x37, 0x38 and 0x39.
+    constexpr std::uint64_t digits() const
+    {
+        return ~bit[7] & ~bit[6] & bit[5] & bit[4] & (~bit[3] | (~bit[2] & ~bit[1]));
+    }
+};
+
+/// The bit planes of the 64 bytes at `p`: each word's bits transposed, so that
+/// byte j of word k holds bit j of the word's bytes, then the 8 by 8 matrix of
+/// those bytes transposed, so that plane j gathers byte j of every word.
+inline byte_planes planes_of(const char* p)
+{
+    byte_planes planes;
+    std::uint64_t* const t = planes.bit;
+    for (unsigned k = 0; k < 8; ++k)
+        t[k] = transpose_bits(load_word(p + 8 * k));
+    for (unsigned k = 0; k < 8; k += 2)
+        exchange_bytes<1>(t[k], t[k + 1]);
+    exchange_bytes<2>(t[0], t[2]);
+    exchange_bytes<2>(t[1], t[3]);
+    exchange_bytes<2>(t[4], t[6]);
+    exchange_bytes<2>(t[5], t[7]);
+    for (unsigned k = 0; k < 4; ++k)
+        exchange_bytes<4>(t[k], t[k + 4]);
+    return planes;
+}
 
 }  // namespace estados::word_class
