@@ -68,7 +68,7 @@ TEST(WindowClasses, BitPlanesHoldEveryBitOfEveryByte)
         for (unsigned j = 0; j < 8; ++j) {
             std::uint64_t expected = 0;
             for (unsigned k = 0; k < 64; ++k)
-                expected |= std::uint64_t{(static_cast<unsigned char>(w[k]) >> j & 1u)} << k;
+                expected |= std::uint64_t{(unsigned{static_cast<unsigned char>(w[k])} >> j) & 1u} << k;
             ASSERT_EQ(planes.bit[j], expected) << "plane " << j;
         }
         EXPECT_EQ(planes.digits(), bytes_among(w, digits));
