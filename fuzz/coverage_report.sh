@@ -5,12 +5,20 @@
 # run_fuzzers.sh does, then prints llvm-cov's summary for the reading files
 # and every branch side the runs never took, as FILE:LINE:COLUMN and the
 # condition's text.
-#   fuzz/coverage_report.sh [RUNS]        (default 200000 executions a target)
+#   fuzz/coverage_report.sh [--portable] [RUNS]   (default 200000 executions a target)
+# With --portable the targets are built over the portable reading paths alone
+# (build/fuzz-coverage-portable), whose windows are classified from bit planes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-runs=${1:-200000}
 build=build/fuzz-coverage
+portable=OFF
+if [[ ${1:-} == --portable ]]; then
+  build=build/fuzz-coverage-portable
+  portable=ON
+  shift
+fi
+runs=${1:-200000}
 reading_files=(
   auxiliares/analisis/estados/common/byte_buffer.cpp
   auxiliares/analisis/estados/common/byte_classes.h
@@ -26,7 +34,7 @@ reading_files=(
 
 coverage_flags="-fprofile-instr-generate -fcoverage-mapping"
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DESTADOS_BUILD_TESTS=OFF -DESTADOS_FUZZ=ON -DESTADOS_WARNINGS_AS_ERRORS=ON \
+  -DESTADOS_BUILD_TESTS=OFF -DESTADOS_FUZZ=ON -DESTADOS_WARNINGS_AS_ERRORS=ON -DESTADOS_PORTABLE_ONLY="$portable" \
   -DCMAKE_CXX_FLAGS="$coverage_flags" -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" >/dev/null
 cmake --build "$build" --target reader_fuzzer fast_path_fuzzer number_fuzzer
 

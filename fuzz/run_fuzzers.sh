@@ -13,23 +13,32 @@ elif [[ $# -ge 1 ]]; then
   limit=(-runs="$1")
 fi
 
+# The targets of this processor's builds of the reading paths, then the two
+# reading targets again over the portable paths alone, whose windows are
+# classified from bit planes where the others use vector instructions.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target reader_fuzzer fast_path_fuzzer number_fuzzer
+cmake --preset fuzz-portable >/dev/null
+cmake --build --preset fuzz-portable --target reader_fuzzer fast_path_fuzzer
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/estados-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-for target in reader_fuzzer fast_path_fuzzer number_fuzzer; do
+for run in fuzz/reader_fuzzer fuzz/fast_path_fuzzer fuzz/number_fuzzer \
+           fuzz-portable/reader_fuzzer fuzz-portable/fast_path_fuzzer; do
+  build=${run%/*}
+  target=${run#*/}
+  name=$build-$target
   seeds=fuzz/corpus/reader
   [[ $target == number_fuzzer ]] && seeds=fuzz/corpus/number
-  mkdir -p "$work/$target"
-  echo "== $target ${limit[*]}"
+  mkdir -p "$work/$name"
+  echo "== $run ${limit[*]}"
   # New inputs go to the scratch folder; the seeds in the repository stay as they are.
-  (cd "$work" && "$OLDPWD/build/fuzz/fuzz/$target" "${limit[@]}" -max_len=4096 -print_final_stats=1 \
-      -dict="$OLDPWD/fuzz/snapshot.dict" -artifact_prefix="$work/$target-" "$work/$target" "$OLDPWD/$seeds") \
+  (cd "$work" && "$OLDPWD/build/$build/fuzz/$target" "${limit[@]}" -max_len=4096 -print_final_stats=1 \
+      -dict="$OLDPWD/fuzz/snapshot.dict" -artifact_prefix="$work/$name-" "$work/$name" "$OLDPWD/$seeds") \
       2>&1 | grep -E '^(#[0-9]+ +DONE|INFO: seed|stat::|==[0-9]+==|SUMMARY|.*read otherwise|.*rounded|.*disagree|.*wrongly|.*reads otherwise)' || true
-  if ls "$work/$target-"* >/dev/null 2>&1; then
-    echo "$target: finding saved as $(ls "$work/$target-"*); copying to build/fuzz/findings/" >&2
-    mkdir -p build/fuzz/findings && cp "$work/$target-"* build/fuzz/findings/
+  if ls "$work/$name-"* >/dev/null 2>&1; then
+    echo "$run: finding saved as $(ls "$work/$name-"*); copying to build/$build/findings/" >&2
+    mkdir -p "build/$build/findings" && cp "$work/$name-"* "build/$build/findings/"
     exit 1
   fi
 done

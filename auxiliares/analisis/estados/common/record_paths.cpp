@@ -80,6 +80,15 @@ void read_body_any(reading_state& state, call_site site)
         read_body_by_rules(state, site);
 }
 
+/// The window path where the windows' classes come from the bit planes:
+/// after the plain scan, for the records that it does not take, and kept
+/// apart from it so that the scan's own code stays as small as it was.
+template <unsigned converted>
+[[gnu::noinline]] const char* scan_window_body_apart(const char* p, const char* end, body_record& body)
+{
+    return scan_window_body<converted, false>(p, end, body);
+}
+
 // The paths refer to one another; each is declared with its attributes.
 template <unsigned converted>
 [[gnu::flatten]] void read_body_line_baseline(reading_state& state, call_site site);
@@ -128,13 +137,15 @@ template <unsigned converted, bool vector>
     // This path stores value by value: into a copy, kept only if the whole record is read.
     body_record read = state.body;
     const char* stop = nullptr;
-    if constexpr (!plain_window_detail::vector_classes) {
-        stop = scan_plain_body<converted>(next, bytes.end(), read);
-        if (stop == nullptr)
-            read = state.body;
-    }
-    if (stop == nullptr)
+    if constexpr (plain_window_detail::vector_classes) {
         stop = scan_window_body<converted, vector>(next, bytes.end(), read);
+    } else {
+        stop = scan_plain_body<converted>(next, bytes.end(), read);
+        if (stop == nullptr) {
+            read = state.body;
+            stop = scan_window_body_apart<converted>(next, bytes.end(), read);
+        }
+    }
     if (stop != nullptr) {
         // The records of a file share a layout: after a short line that the
         // short line's path takes, the next record starts on that path; after
