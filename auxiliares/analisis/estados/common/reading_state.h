@@ -46,6 +46,10 @@ struct reading_state {
     std::uint64_t lines_learned = 0;
     std::uint64_t lines_in_columns = 0;
     std::uint64_t lines_not_learned = 0;
+
+    // Where the windows' classes cost more than a plain scan: the records
+    // left that the value-by-value path reads by its windows first.
+    int records_window_first = 0;
 };
 
 }  // namespace estados

@@ -80,6 +80,12 @@ void read_body_any(reading_state& state, call_site site)
         read_body_by_rules(state, site);
 }
 
+/// After the window path takes a record that the plain scan did not, the
+/// records read value by value go to the window path first for this many
+/// records: where one record holds null values, slashes or repeat counts,
+/// the next ones often do too.
+constexpr int records_window_first_after_plain_scan_failed = 8;
+
 /// The window path where the windows' classes come from the bit planes:
 /// after the plain scan, for the records that it does not take, and kept
 /// apart from it so that the scan's own code stays as small as it was.
@@ -139,11 +145,16 @@ template <unsigned converted, bool vector>
     const char* stop = nullptr;
     if constexpr (plain_window_detail::vector_classes) {
         stop = scan_window_body<converted, vector>(next, bytes.end(), read);
+    } else if (state.records_window_first != 0) {
+        --state.records_window_first;
+        stop = scan_window_body_apart<converted>(next, bytes.end(), read);
     } else {
         stop = scan_plain_body<converted>(next, bytes.end(), read);
         if (stop == nullptr) {
             read = state.body;
             stop = scan_window_body_apart<converted>(next, bytes.end(), read);
+            if (stop != nullptr)
+                state.records_window_first = records_window_first_after_plain_scan_failed;
         }
     }
     if (stop != nullptr) {
