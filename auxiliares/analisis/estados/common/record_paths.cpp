@@ -83,8 +83,10 @@ void read_body_any(reading_state& state, call_site site)
 /// After the window path takes a record that the plain scan did not, the
 /// records read value by value go to the window path first for this many
 /// records: where one record holds null values, slashes or repeat counts,
-/// the next ones often do too.
-constexpr int records_window_first_after_plain_scan_failed = 8;
+/// the next ones often do too. A bound, not a fit: a file where such records
+/// are rarer than one in this many pays the window path for at most that
+/// many records after each.
+constexpr int records_window_first_after_plain_scan_failed = 32;
 
 /// The window path where the windows' classes come from the bit planes:
 /// after the plain scan, for the records that it does not take, and kept
