@@ -19,6 +19,10 @@ if [[ ${1:-} == --portable ]]; then
   shift
 fi
 runs=${1:-200000}
+if [[ $# -gt 1 ]]; then
+  echo "usage: $0 [--portable] [RUNS]" >&2
+  exit 2
+fi
 reading_files=(
   auxiliares/analisis/estados/common/byte_buffer.cpp
   auxiliares/analisis/estados/common/byte_classes.h

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (preset fuzz) and runs each for a fixed number of
-# executions over the seed corpus; any finding fails the run.
+# Builds the fuzz targets (preset fuzz, and the reading targets again over the
+# portable paths alone, preset fuzz-portable) and runs each for a fixed number
+# of executions over the seed corpus; any finding fails the run.
 #   fuzz/run_fuzzers.sh [RUNS]           (default 200000 executions a target)
 #   fuzz/run_fuzzers.sh --time SECONDS   (a long run: that long a target)
 set -euo pipefail

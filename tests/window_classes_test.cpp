@@ -29,8 +29,8 @@ std::uint64_t bytes_among(const window& w, std::string_view members)
 constexpr std::string_view digits = "0123456789";
 
 /// Every byte value in every place of a window, among neighbours that are
-/// themselves members of the classes and bytes next to them in value, then
-/// random windows of the bytes records are made of.
+/// members of the classes or bytes at the edges of the planes' bits (0, 0x7F,
+/// 0x80, 0xFF), then random windows of the bytes records are made of.
 template <typename check>
 void for_each_window(check expect_classes)
 {

@@ -40,14 +40,15 @@ struct window_classes {
     std::uint64_t plain = 0;  // digits, points, signs and blanks: what the values of a plain line are made of
 };
 
-/// The line ends and classes of the window from its bit planes, for builds
-/// without SSE2: the planes cost most, and give every class from a few
-/// operations, so that the line ends are not looked for apart.
+/// The line ends of a window and, where a line ends there, its classes.
 struct line_window {
     std::uint64_t line_ends;
     window_classes classes;
 };
 
+/// The line ends and classes of the window from its bit planes, for builds
+/// without SSE2: the planes cost most, and give every class from a few
+/// operations, so that the line ends are not looked for apart.
 inline line_window classify_line_window_words(const char* p)
 {
     const word_class::byte_planes planes = word_class::planes_of(p);

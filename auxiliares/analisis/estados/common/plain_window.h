@@ -52,7 +52,8 @@ struct window_classes {
 
 /// Whether the windows are classified by vector instructions. Without them
 /// the bit planes cost more than a value-by-value scan of the common plain
-/// records, and the windows are read only where that scan does not take one.
+/// records, and the windows are read where that scan does not take one, and
+/// for a few records after each such.
 #if defined(ESTADOS_SSE2)
 constexpr bool vector_classes = true;
 #else

@@ -88,9 +88,9 @@ void read_body_any(reading_state& state, call_site site)
 /// many records after each.
 constexpr int records_window_first_after_plain_scan_failed = 32;
 
-/// The window path where the windows' classes come from the bit planes:
-/// after the plain scan, for the records that it does not take, and kept
-/// apart from it so that the scan's own code stays as small as it was.
+/// The window path where the windows' classes come from the bit planes: for
+/// the records the plain scan does not take and those read window first, kept
+/// apart from the scan so that the scan's own code stays small.
 template <unsigned converted>
 [[gnu::noinline]] const char* scan_window_body_apart(const char* p, const char* end, body_record& body)
 {
@@ -305,6 +305,7 @@ void start_record_paths(reading_state& state, unsigned converted_reals)
     state.lines_learned = 0;
     state.lines_in_columns = 0;
     state.lines_not_learned = 0;
+    state.records_window_first = 0;
 }
 
 bool read_header_record(reading_state& state)

@@ -1,9 +1,11 @@
 #pragma once
 
-// Byte classes eight bytes at a time in a 64-bit word, for the paths built
-// without vector instructions: each test gives 0x80 (or, for digits, a byte
-// that is not 0) in the bytes of its class, and `byte_bits` turns such a
-// mask into one bit per byte.
+// Byte classes in 64-bit words, for the paths built without vector
+// instructions. Eight bytes at a time: each test gives 0x80 (or, for digits,
+// a byte that is not 0) in the bytes of its class, and `byte_bits` turns
+// such a mask into one bit per byte. Sixty-four at a time: `planes_of`
+// transposes a window into eight bit planes, over which any class is a few
+// operations on whole words.
 
 #include <bit>
 #include <cstdint>
@@ -22,8 +24,9 @@ inline std::uint64_t load_word(const char* p)
     return bytes;
 }
 
-/// The top bit set in each byte of `bytes` that is not 0; exact for every
-/// byte, since no addition carries from one byte into the next.
+/// The top bit set in each byte of `bytes` that is not 0, and clear in each
+/// byte that is (the lower bits mean nothing); exact for every byte, since no
+/// addition carries from one byte into the next.
 inline std::uint64_t nonzero_tops(std::uint64_t bytes)
 {
     constexpr std::uint64_t low_seven = every_byte(0x7F);
@@ -39,14 +42,6 @@ inline std::uint64_t equal_bytes(std::uint64_t bytes, char c)
     return zero_bytes(bytes ^ every_byte(static_cast<unsigned char>(c)));
 }
 
-/// 0x80 in each byte of `bytes` equal to any of `cs`: the bytes left 0 by
-/// some XOR are those whose top bit no XOR's test sets.
-template <typename... characters>
-inline std::uint64_t equal_any_bytes(std::uint64_t bytes, characters... cs)
-{
-    const std::uint64_t differs = (nonzero_tops(bytes ^ every_byte(static_cast<unsigned char>(cs))) & ...);
-    return ~differs & every_byte(0x80);
-}
 
 /// 0 in each byte of `bytes` that is a decimal digit, not 0 in the others:
 /// digits become 0 to 9 against '0', which leave the high half empty and do
