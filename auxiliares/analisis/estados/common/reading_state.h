@@ -50,6 +50,10 @@ struct reading_state {
     // Where the windows' classes cost more than a plain scan: the records
     // left that the value-by-value path reads by its windows first.
     int records_window_first = 0;
+
+    // The short lines left that are read value by value after the short
+    // line's path turned one down.
+    int records_off_short_line = 0;
 };
 
 }  // namespace estados

@@ -80,6 +80,13 @@ void read_body_any(reading_state& state, call_site site)
         read_body_by_rules(state, site);
 }
 
+/// After the short line's path turns a line down (an exponent, more than 8
+/// digits on a side of the point), the next short lines are read value by
+/// value for this many records before it is tried again: where one short line
+/// is of a form it does not take, the next ones often are too, and each try
+/// costs the window's classification. A bound, not a fit, as below.
+constexpr int records_off_short_line_after_one_turned_down = 64;
+
 /// After the window path takes a record that the plain scan did not, the
 /// records read value by value go to the window path first for this many
 /// records: where one record holds null values, slashes or repeat counts,
@@ -133,6 +140,7 @@ template <unsigned converted, bool vector>
         bytes.move_to(stop);
         return;
     }
+    state.records_off_short_line = records_off_short_line_after_one_turned_down;
     read_body_plain_next<converted, vector>(state, site);
 }
 
@@ -165,7 +173,11 @@ template <unsigned converted, bool vector>
         // a long one, on the path of fixed columns where the line's columns
         // could be learned; else on this path again.
         const bool long_line = stop - next > plain_line_detail::window_bytes;
-        const bool short_line = !long_line && suits_short_line_path(next, stop - 1);
+        bool short_line = false;
+        if (!long_line && state.records_off_short_line != 0)
+            --state.records_off_short_line;
+        else if (!long_line)
+            short_line = suits_short_line_path(next, stop - 1);
         const bool columns = !short_line && long_line && learn_columns_of(state, next, stop - 1);
         if constexpr (vector) {
             state.read_body = short_line ? read_body_line_vector<converted>
@@ -306,6 +318,7 @@ void start_record_paths(reading_state& state, unsigned converted_reals)
     state.lines_in_columns = 0;
     state.lines_not_learned = 0;
     state.records_window_first = 0;
+    state.records_off_short_line = 0;
 }
 
 bool read_header_record(reading_state& state)
