@@ -69,13 +69,12 @@ inline window_classes classify_words(const char* p)
     classes.line_ends = planes.equal('\n');
     classes.commas = planes.equal(',') | planes.equal(';');
     classes.slashes = planes.equal('/');
-    classes.separators = classes.line_ends | classes.commas | classes.slashes | planes.equal(' ') |
-                         planes.equal('\t') | planes.equal('\r');
+    classes.marks = classes.commas | classes.line_ends | classes.slashes;
+    classes.separators = classes.marks | planes.equal(' ') | planes.equal('\t') | planes.equal('\r');
     classes.digits = planes.digits();
     classes.points = planes.equal('.');
     classes.signs = planes.equal('-') | planes.equal('+');
     classes.letters = planes.equal('E') | planes.equal('e') | planes.equal('D') | planes.equal('d');
-    classes.marks = classes.commas | classes.line_ends | classes.slashes;
     return classes;
 }
 

@@ -174,10 +174,12 @@ template <unsigned converted, bool vector>
         // could be learned; else on this path again.
         const bool long_line = stop - next > plain_line_detail::window_bytes;
         bool short_line = false;
-        if (!long_line && state.records_off_short_line != 0)
-            --state.records_off_short_line;
-        else if (!long_line)
-            short_line = suits_short_line_path(next, stop - 1);
+        if (!long_line) {
+            if (state.records_off_short_line != 0)
+                --state.records_off_short_line;
+            else
+                short_line = suits_short_line_path(next, stop - 1);
+        }
         const bool columns = !short_line && long_line && learn_columns_of(state, next, stop - 1);
         if constexpr (vector) {
             state.read_body = short_line ? read_body_line_vector<converted>

@@ -24,24 +24,19 @@ inline std::uint64_t load_word(const char* p)
     return bytes;
 }
 
-/// The top bit set in each byte of `bytes` that is not 0, and clear in each
-/// byte that is (the lower bits mean nothing); exact for every byte, since no
-/// addition carries from one byte into the next.
-inline std::uint64_t nonzero_tops(std::uint64_t bytes)
+/// 0x80 in each byte of `bytes` that is 0, and 0 in the others; exact for
+/// every byte, since no addition carries from one byte into the next.
+inline std::uint64_t zero_bytes(std::uint64_t bytes)
 {
     constexpr std::uint64_t low_seven = every_byte(0x7F);
-    return ((bytes & low_seven) + low_seven) | bytes;
+    return ~(((bytes & low_seven) + low_seven) | bytes) & every_byte(0x80);
 }
-
-/// 0x80 in each byte of `bytes` that is 0, and 0 in the others.
-inline std::uint64_t zero_bytes(std::uint64_t bytes) { return ~nonzero_tops(bytes) & every_byte(0x80); }
 
 /// 0x80 in each byte of `bytes` equal to `c`.
 inline std::uint64_t equal_bytes(std::uint64_t bytes, char c)
 {
     return zero_bytes(bytes ^ every_byte(static_cast<unsigned char>(c)));
 }
-
 
 /// 0 in each byte of `bytes` that is a decimal digit, not 0 in the others:
 /// digits become 0 to 9 against '0', which leave the high half empty and do
