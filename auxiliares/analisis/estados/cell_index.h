@@ -99,12 +99,15 @@ inline float rough_hundred_over(double a)
 {
     // Beyond the floats, the estimate is 0 (cell 0) either way.
     const auto single = static_cast<float>(std::min(a, static_cast<double>(std::numeric_limits<float>::max())));
+    // An infinite estimate (a below the floats) is 20.5 too.
 #if defined(ESTADOS_SSE2)
-    const float reciprocal = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(single)));
+    // The processor's minimum, with no branch: whether a lies below 100 / 20.5
+    // is a coin toss in many files.
+    const __m128 estimate = _mm_mul_ss(_mm_rcp_ss(_mm_set1_ps(single)), _mm_set_ss(100.0f));
+    return _mm_cvtss_f32(_mm_min_ss(estimate, _mm_set_ss(20.5f)));
 #else
-    const float reciprocal = 1.0f / single;
+    return std::min(100.0f * (1.0f / single), 20.5f);
 #endif
-    return std::min(100.0f * reciprocal, 20.5f);  // an infinite estimate (a below the floats) is 20.5 too
 }
 
 inline int reciprocal(double a, double, double)

@@ -23,17 +23,25 @@ template <typename... axes>
 void count_every_state(snapshot_reader& reader, const record_sites& sites, std::int64_t* counters)
 {
     using grid = axis_grid<axes...>;
-    // Each state is taken from the reader as soon as its record is read, and
-    // counted once the next record has been read: the index arithmetic, which
-    // waits on the conversion of the state's reals, then comes after the next
+    // Each state is taken from the reader as soon as its record is read; its
+    // cell is found once the next record has been read, and its counter
+    // raised once the one after that has: the index arithmetic, which waits
+    // on the conversion of the state's reals, and then the counter, which in
+    // the larger grids is seldom in the nearest cache, each come after a
     // record's reading instead of holding it up.
     const body_record& record = reader.body();
     counted_state held{};
     bool state_held = false;
+    std::size_t counter_due = grid::no_counter;
     auto count_held_state = [&] {
-        if (state_held && passes_body_filter(held.body_identifier))
-            if (const std::size_t counter = grid::counter_of(held.a, held.e, held.i); counter != grid::no_counter)
-                ++counters[counter];
+        if (counter_due != grid::no_counter)
+            ++counters[counter_due];
+        counter_due = grid::no_counter;
+        if (state_held && passes_body_filter(held.body_identifier)) {
+            counter_due = grid::counter_of(held.a, held.e, held.i);
+            if (counter_due != grid::no_counter)
+                __builtin_prefetch(counters + counter_due, 1);
+        }
     };
     while (reader.read_block_header(sites.block_header)) {
         const std::int32_t body_count = reader.header().body_count;
@@ -44,6 +52,8 @@ void count_every_state(snapshot_reader& reader, const record_sites& sites, std::
             state_held = true;
         }
     }
+    count_held_state();
+    state_held = false;
     count_held_state();
 }
 

@@ -3,7 +3,7 @@
 // The build's switches for processor-specific code, in one place.
 //
 // ESTADOS_VECTOR_PATHS: the reading paths built for x86-64 processors with
-// AVX2 and the bit-manipulation instructions (BMI1, BMI2, POPCNT) are built
+// AVX2 and the bit-manipulation instructions (BMI1, BMI2, POPCNT, LZCNT) are built
 // too, beside the portable ones; which of them runs is decided once, by
 // `processor_has_vector_instructions`. Off for other processors and compilers,
 // and with the option ESTADOS_PORTABLE_ONLY.
@@ -17,7 +17,7 @@
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(ESTADOS_PORTABLE_ONLY)
 #define ESTADOS_VECTOR_PATHS 1
-#define ESTADOS_VECTOR_TARGET [[gnu::target("popcnt,bmi,bmi2,avx2")]]
+#define ESTADOS_VECTOR_TARGET [[gnu::target("popcnt,lzcnt,bmi,bmi2,avx2")]]
 #else
 #define ESTADOS_VECTOR_TARGET
 #endif
