@@ -581,8 +581,17 @@ template <unsigned converted, bool wide>
         if (beyond != 0) {
             const int gap = std::countr_zero(beyond);
             const char* const next = value_end + gap;
-            // (Without a line end between, the next value lies before the sentinel.)
-            if (std::countr_zero(classes.marks >> after) >= gap) {
+            // Blanks alone, or blanks and one comma or semicolon: the common
+            // separators, each settled by its first mark. (Without a line end
+            // between, the next value lies before the sentinel.)
+            const int first_mark = std::countr_zero(classes.marks >> after);
+            if (first_mark >= gap) {
+                p = next;
+                continue;
+            }
+            const int mark_at = after + first_mark;
+            if (((classes.commas >> mark_at) & 1) != 0 &&
+                std::countr_zero(classes.marks >> mark_at >> 1) >= gap - first_mark - 1) {
                 p = next;
                 continue;
             }
