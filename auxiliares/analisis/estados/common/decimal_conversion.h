@@ -219,15 +219,16 @@ inline double convert_negative_power(std::uint64_t digits, int power)
     // 2^64 to it, so its top word is the one used here or one more; one more
     // changes the double only where the bits below the 53 kept are one short
     // of a half (or a half already): those few take both words.
-    // (digits and top are not 0, so their leading zeros are counted without a test.)
+    // (digits is not 0, so its leading zeros are counted without a test.)
     const int zeros = __builtin_clzll(digits);
     const std::uint64_t moved = digits << zeros;
     const reciprocal_of_five_power& reciprocal = reciprocals_of_five_powers[static_cast<std::size_t>(-power)];
     const auto reciprocal_high = static_cast<std::uint64_t>(reciprocal.value >> 64);
     // H lies from 2^126 to 2^128: its top word holds the 53 bits kept and the
-    // 10 or 11 below them.
+    // 10 or 11 below them, 11 when its top bit is set (no count of leading
+    // zeros, which without LZCNT is a slow bit scan).
     const auto top = static_cast<std::uint64_t>((static_cast<wide_integer>(moved) * reciprocal_high) >> 64);
-    const int below = 11 - __builtin_clzll(top);
+    const int below = 10 + static_cast<int>(top >> 63);
     const std::uint64_t rest = top & ((std::uint64_t{1} << below) - 1);
     const std::uint64_t half = std::uint64_t{1} << (below - 1);
     if (rest - (half - 1) <= 1) [[unlikely]]  // one short of a half, or a half
