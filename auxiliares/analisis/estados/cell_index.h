@@ -8,8 +8,10 @@
 #include "build_features.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #if defined(ESTADOS_SSE2)
@@ -106,7 +108,11 @@ inline float rough_hundred_over(double a)
     const __m128 estimate = _mm_mul_ss(_mm_rcp_ss(_mm_set1_ps(single)), _mm_set_ss(100.0f));
     return _mm_cvtss_f32(_mm_min_ss(estimate, _mm_set_ss(20.5f)));
 #else
-    return std::min(100.0f * (1.0f / single), 20.5f);
+    // The same without a branch: positive floats, infinity included, are
+    // ordered as their bits are as integers, whose minimum compilers take
+    // with a conditional move.
+    const float estimate = 100.0f * (1.0f / single);
+    return std::bit_cast<float>(std::min(std::bit_cast<std::uint32_t>(estimate), std::bit_cast<std::uint32_t>(20.5f)));
 #endif
 }
 
