@@ -32,8 +32,9 @@ void count_every_state(snapshot_reader& reader, const record_sites& sites, std::
     const body_record& record = reader.body();
     counted_state held{};
     bool state_held = false;
-    std::size_t counter_due = grid::no_counter;
-    auto count_held_state = [&] {
+    std::size_t counter_due = grid::no_counter;  // the counter of the state before the one held
+    // Raises the counter due, and finds the held state's, which falls due next.
+    auto count_in_turn = [&] {
         if (counter_due != grid::no_counter)
             ++counters[counter_due];
         counter_due = grid::no_counter;
@@ -47,14 +48,15 @@ void count_every_state(snapshot_reader& reader, const record_sites& sites, std::
         const std::int32_t body_count = reader.header().body_count;
         for (std::int32_t k = 0; k < body_count; ++k) {
             reader.read_body_record(sites.body_record);
-            count_held_state();
+            count_in_turn();
             held = {record.body_identifier, record.a, record.e, record.i};
             state_held = true;
         }
     }
-    count_held_state();
+    // The last state's cell, then its counter.
+    count_in_turn();
     state_held = false;
-    count_held_state();
+    count_in_turn();
 }
 
 /// Everything that tells one grid tool from another; the run itself is shared.
