@@ -57,6 +57,21 @@ void for_each_window(check expect_classes)
     }
 }
 
+/// The value-by-value path's classes of `w`, against the plain reading of each class.
+void expect_value_classes(const plain_window_detail::window_classes& values, const window& w)
+{
+    EXPECT_EQ(values.base, w.data());
+    EXPECT_EQ(values.separators, bytes_among(w, " \t\r\n,;/"));
+    EXPECT_EQ(values.slashes, bytes_among(w, "/"));
+    EXPECT_EQ(values.marks, bytes_among(w, ",;\n/"));
+    EXPECT_EQ(values.commas, bytes_among(w, ",;"));
+    EXPECT_EQ(values.line_ends, bytes_among(w, "\n"));
+    EXPECT_EQ(values.digits, bytes_among(w, digits));
+    EXPECT_EQ(values.points, bytes_among(w, "."));
+    EXPECT_EQ(values.signs, bytes_among(w, "+-"));
+    EXPECT_EQ(values.letters, bytes_among(w, "EeDd"));
+}
+
 }  // namespace
 
 // The bit planes hold each bit of each byte in its place, and their classes
@@ -91,16 +106,23 @@ TEST(WindowClasses, ClassifyWindowsFromThePlanesAsByteByByte)
         EXPECT_EQ(line.classes.minus, bytes_among(w, "-"));
         EXPECT_EQ(line.classes.plain, bytes_among(w, "0123456789 \t\r.+-"));
 
-        const plain_window_detail::window_classes values = plain_window_detail::classify_words(w.data());
-        EXPECT_EQ(values.base, w.data());
-        EXPECT_EQ(values.separators, bytes_among(w, " \t\r\n,;/"));
-        EXPECT_EQ(values.slashes, bytes_among(w, "/"));
-        EXPECT_EQ(values.marks, bytes_among(w, ",;\n/"));
-        EXPECT_EQ(values.commas, bytes_among(w, ",;"));
-        EXPECT_EQ(values.line_ends, bytes_among(w, "\n"));
-        EXPECT_EQ(values.digits, bytes_among(w, digits));
-        EXPECT_EQ(values.points, bytes_among(w, "."));
-        EXPECT_EQ(values.signs, bytes_among(w, "+-"));
-        EXPECT_EQ(values.letters, bytes_among(w, "EeDd"));
+        expect_value_classes(plain_window_detail::classify_words(w.data()), w);
     });
+}
+
+// The value-by-value path's classes from the vector instructions, where built:
+// the half-byte tables class each byte value as the plain reading does.
+TEST(WindowClasses, ClassifyWindowsWithVectorInstructionsAsByteByByte)
+{
+#if defined(ESTADOS_SSE2)
+    for_each_window([](const window& w) { expect_value_classes(plain_window_detail::classify_sse2(w.data()), w); });
+#endif
+#if defined(ESTADOS_VECTOR_PATHS)
+    if (!processor_has_vector_instructions())
+        GTEST_SKIP() << "this processor lacks AVX2";
+    for_each_window([](const window& w) { expect_value_classes(plain_window_detail::classify_avx2(w.data()), w); });
+#endif
+#if !defined(ESTADOS_SSE2) && !defined(ESTADOS_VECTOR_PATHS)
+    GTEST_SKIP() << "built without vector instructions";
+#endif
 }

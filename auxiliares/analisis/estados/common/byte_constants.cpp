@@ -37,15 +37,18 @@ const repeated_bytes repeated_byte_table = [] {
     repeat(bytes.lower_e, 'e');
     repeat(bytes.lower_d, 'd');
     repeat(bytes.low_nibble, 0x0F);
-    repeat(bytes.high_classes, class_comma | class_semicolon | class_slash | class_control);
+    repeat(bytes.high_classes, class_comma | class_semicolon | class_blank_or_slash | class_control);
     // Every class is a set of bytes whose high half-bytes and low ones may be
-    // paired in any way: digits 0x30-0x39, point 0x2E, signs 0x2B and 0x2D,
-    // letters 0x44, 0x45, 0x64 and 0x65, comma 0x2C, semicolon 0x3B, slash
-    // 0x2F, TAB, LF and CR 0x09, 0x0A and 0x0D.
+    // paired in any way: digits 0x30-0x39, point or slash 0x2E and 0x2F, signs
+    // 0x2B and 0x2D, letters 0x44, 0x45, 0x64 and 0x65, comma 0x2C, semicolon
+    // 0x3B, blank or slash 0x20 and 0x2F, TAB, LF and CR 0x09, 0x0A and 0x0D.
+    // The slash, in two classes, is told from the point by being a separator
+    // too, and the blank needs no class of its own.
     unsigned char low[16] = {};
     unsigned char high[16] = {};
     for (int k = 0; k <= 9; ++k)
         low[k] |= class_digit;
+    low[0x0] |= class_blank_or_slash;
     low[4] |= class_letter;
     low[5] |= class_letter;
     low[0x9] |= class_control;
@@ -53,10 +56,10 @@ const repeated_bytes repeated_byte_table = [] {
     low[0xB] |= class_sign | class_semicolon;
     low[0xC] |= class_comma;
     low[0xD] |= class_sign | class_control;
-    low[0xE] |= class_point;
-    low[0xF] |= class_slash;
+    low[0xE] |= class_point_or_slash;
+    low[0xF] |= class_point_or_slash | class_blank_or_slash;
     high[0x0] = class_control;
-    high[0x2] = class_point | class_sign | class_comma | class_slash;
+    high[0x2] = class_point_or_slash | class_sign | class_comma | class_blank_or_slash;
     high[0x3] = class_digit | class_semicolon;
     high[0x4] = class_letter;
     high[0x6] = class_letter;

@@ -32,7 +32,7 @@ struct repeated_bytes {
     alignas(32) unsigned char lower_e[32];
     alignas(32) unsigned char lower_d[32];
     alignas(32) unsigned char low_nibble[32];  // 0x0F
-    alignas(32) unsigned char high_classes[32];  // the classes from comma on, 0xF0
+    alignas(32) unsigned char high_classes[32];  // the classes from comma on, 0xF0: the separators
     // The classes of a byte are the classes of its low half-byte (looked up in
     // the first table) that are classes of its high half-byte too (the second).
     alignas(32) unsigned char low_half_classes[32];
@@ -45,12 +45,12 @@ struct repeated_bytes {
 /// The byte classes of the half-byte tables, one bit each.
 enum nibble_class : unsigned char {
     class_digit = 1 << 0,
-    class_point = 1 << 1,
+    class_point_or_slash = 1 << 1,
     class_sign = 1 << 2,
     class_letter = 1 << 3,  // E, e, D, d
     class_comma = 1 << 4,
     class_semicolon = 1 << 5,
-    class_slash = 1 << 6,
+    class_blank_or_slash = 1 << 6,
     class_control = 1 << 7,  // TAB, LF, CR
 };
 

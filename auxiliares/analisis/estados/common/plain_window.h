@@ -125,12 +125,16 @@ ESTADOS_VECTOR_TARGET inline std::uint32_t class_mask(__m256i class_bits)
 /// The same 32 bytes at a time, for builds of the path that may use AVX2
 /// (the caller has made sure the processor has it): each byte's classes from
 /// two table lookups, one for each half of the byte, each class then one
-/// shift and one mask away.
+/// shift and one mask away. The tables class a slash both with the points and
+/// with the blanks, so that every separator has a class from comma on, and the
+/// points and slashes come apart by the separators.
 ESTADOS_VECTOR_TARGET inline window_classes classify_avx2(const char* p)
 {
     using namespace byte_class;
     const repeated_bytes& is = repeated_byte_table;
     const __m256i nibble = repeated(is.low_nibble);
+    std::uint64_t not_separators = 0;
+    std::uint64_t points_or_slashes = 0;
     window_classes classes;
     classes.base = p;
     for (unsigned part = 0; part < 2; ++part) {
@@ -139,20 +143,22 @@ ESTADOS_VECTOR_TARGET inline window_classes classify_avx2(const char* p)
         const __m256i high = _mm256_shuffle_epi8(repeated(is.high_half_classes),
                                                  _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
         const __m256i class_bits = _mm256_and_si256(low, high);
-        // Blanks, and the classes from comma on (comma, semicolon, slash, TAB, LF, CR).
-        const auto not_separators = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
-            _mm256_and_si256(class_bits, repeated(is.high_classes)), _mm256_setzero_si256())));
-        const auto blanks = static_cast<std::uint32_t>(_mm256_movemask_epi8(equal32(bytes, is.blank)));
         const unsigned shift = 32 * part;
-        classes.separators |= std::uint64_t{~not_separators | blanks} << shift;
-        classes.commas |= std::uint64_t{class_mask<4>(class_bits) | class_mask<5>(class_bits)} << shift;
-        classes.slashes |= std::uint64_t{class_mask<6>(class_bits)} << shift;
+        not_separators |= bits32(_mm256_cmpeq_epi8(_mm256_and_si256(class_bits, repeated(is.high_classes)),
+                                                   _mm256_setzero_si256()),
+                                 shift);
+        // The semicolon's bit moved onto the comma's, within each byte.
+        classes.commas |= std::uint64_t{class_mask<4>(_mm256_or_si256(class_bits, _mm256_srli_epi16(class_bits, 1)))}
+                          << shift;
         classes.line_ends |= bits32(equal32(bytes, is.line_end), shift);
         classes.digits |= std::uint64_t{class_mask<0>(class_bits)} << shift;
-        classes.points |= std::uint64_t{class_mask<1>(class_bits)} << shift;
+        points_or_slashes |= std::uint64_t{class_mask<1>(class_bits)} << shift;
         classes.signs |= std::uint64_t{class_mask<2>(class_bits)} << shift;
         classes.letters |= std::uint64_t{class_mask<3>(class_bits)} << shift;
     }
+    classes.separators = ~not_separators;
+    classes.points = points_or_slashes & not_separators;
+    classes.slashes = points_or_slashes & classes.separators;
     classes.marks = classes.commas | classes.line_ends | classes.slashes;
     return classes;
 }
