@@ -144,6 +144,19 @@ template <unsigned converted, bool vector>
     read_body_plain_next<converted, vector>(state, site);
 }
 
+/// The identifier and the reals in `converted` of `from`, into `to`: what the
+/// plain paths change, and no more. A copy of the whole record would read the
+/// fields just stored one by one as one wide load, which waits for them all
+/// to be written to the cache.
+template <unsigned converted>
+[[gnu::always_inline]] inline void copy_fields_read(const body_record& from, body_record& to)
+{
+    to.body_identifier = from.body_identifier;
+    for (int k = 1; k <= 6; ++k)
+        if ((converted & (1u << k)) != 0)
+            to.*plain_window_detail::real_fields[k] = from.*plain_window_detail::real_fields[k];
+}
+
 template <unsigned converted, bool vector>
 [[gnu::always_inline]] inline void read_body_plain_as(reading_state& state, call_site site)
 {
@@ -151,7 +164,8 @@ template <unsigned converted, bool vector>
     bytes.top_up(site);
     const char* const next = bytes.next();
     // This path stores value by value: into a copy, kept only if the whole record is read.
-    body_record read = state.body;
+    body_record read;
+    copy_fields_read<converted>(state.body, read);
     const char* stop = nullptr;
     if constexpr (plain_window_detail::vector_classes) {
         stop = scan_window_body<converted, vector>(next, bytes.end(), read);
@@ -161,7 +175,7 @@ template <unsigned converted, bool vector>
     } else {
         stop = scan_plain_body<converted>(next, bytes.end(), read);
         if (stop == nullptr) {
-            read = state.body;
+            copy_fields_read<converted>(state.body, read);
             stop = scan_window_body_apart<converted>(next, bytes.end(), read);
             if (stop != nullptr)
                 state.records_window_first = records_window_first_after_plain_scan_failed;
@@ -190,7 +204,7 @@ template <unsigned converted, bool vector>
                               : columns  ? read_body_columns_baseline<converted>
                                          : read_body_plain_baseline<converted>;
         }
-        state.body = read;
+        copy_fields_read<converted>(read, state.body);
         bytes.move_to(stop);
         return;
     }
