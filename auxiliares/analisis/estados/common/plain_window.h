@@ -221,7 +221,8 @@ ESTADOS_VECTOR_TARGET inline std::uint64_t mantissa_avx2(const char* digits_end,
     const auto high = static_cast<std::uint32_t>(_mm256_extract_epi32(eights, 1));
     const auto middle = static_cast<std::uint32_t>(_mm256_extract_epi32(eights, 4));
     const auto low = static_cast<std::uint32_t>(_mm256_extract_epi32(eights, 5));
-    return (std::uint64_t{high} * 100000000 + middle) * 100000000 + low;
+    // The two products side by side, not one after the other.
+    return std::uint64_t{high} * 10000000000000000 + (std::uint64_t{middle} * 100000000 + low);
 }
 
 #endif
