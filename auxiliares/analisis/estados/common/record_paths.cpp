@@ -145,16 +145,22 @@ template <unsigned converted, bool vector>
 }
 
 /// The identifier and the reals in `converted` of `from`, into `to`: what the
-/// plain paths change, and no more. A copy of the whole record would read the
-/// fields just stored one by one as one wide load, which waits for them all
-/// to be written to the cache.
+/// plain paths change. Where the windows are classified by vector
+/// instructions, no more, field by field: a copy of the whole record would
+/// read the fields just stored one by one as one wide load, which waits until
+/// every one of them is written. The portable build's scans keep the whole
+/// copy, which there costs fewer instructions and no more time.
 template <unsigned converted>
 [[gnu::always_inline]] inline void copy_fields_read(const body_record& from, body_record& to)
 {
-    to.body_identifier = from.body_identifier;
-    for (int k = 1; k <= 6; ++k)
-        if ((converted & (1u << k)) != 0)
-            to.*plain_window_detail::real_fields[k] = from.*plain_window_detail::real_fields[k];
+    if constexpr (plain_window_detail::vector_classes) {
+        to.body_identifier = from.body_identifier;
+        for (int k = 1; k <= 6; ++k)
+            if ((converted & (1u << k)) != 0)
+                to.*plain_window_detail::real_fields[k] = from.*plain_window_detail::real_fields[k];
+    } else {
+        to = from;
+    }
 }
 
 template <unsigned converted, bool vector>
