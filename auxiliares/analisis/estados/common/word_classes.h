@@ -55,30 +55,37 @@ inline std::uint64_t digit_bytes(std::uint64_t bytes) { return zero_bytes(non_di
 /// no two of them meet and nothing below carries into it.
 inline std::uint64_t byte_bits(std::uint64_t tops) { return ((tops >> 7) * 0x0102040810204080) >> 56; }
 
-/// The word as an 8 by 8 matrix of bits, a byte a row, transposed: bit j of
-/// byte i becomes bit i of byte j. Three exchanges of ever larger blocks.
-inline std::uint64_t transpose_bits(std::uint64_t x)
+/// Exchanges the parts of `low` and `high` that lie across the diagonal of
+/// their matrix: the upper `width` bits of every block of 2 `width` in `low`
+/// with the lower ones in `high`. With a width of 8, 16 and 32 between the
+/// right words, this transposes eight words as an 8 by 8 matrix of bytes;
+/// with 1, 2 and 4, every byte of eight words as an 8 by 8 matrix of bits.
+template <unsigned width>
+inline void exchange_parts(std::uint64_t& low, std::uint64_t& high)
 {
-    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AA;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCC;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0;
-    return x ^ t ^ (t << 28);
+    constexpr std::uint64_t mask = width == 1    ? 0x5555555555555555
+                                   : width == 2  ? 0x3333333333333333
+                                   : width == 4  ? 0x0F0F0F0F0F0F0F0F
+                                   : width == 8  ? 0x00FF00FF00FF00FF
+                                   : width == 16 ? 0x0000FFFF0000FFFF
+                                                 : 0x00000000FFFFFFFF;
+    const std::uint64_t t = ((low >> width) ^ high) & mask;
+    high ^= t;
+    low ^= t << width;
 }
 
-/// Exchanges the bytes of `low` and `high` that lie across the diagonal of
-/// their 8 by 8 matrix of bytes, in blocks of `width` bytes.
+/// The three exchanges that transpose eight words by blocks of `width` bits
+/// within every run of eight blocks: block j of a run in word k goes to block
+/// k of the same run in word j.
 template <unsigned width>
-inline void exchange_bytes(std::uint64_t& low, std::uint64_t& high)
+inline void transpose_blocks(std::uint64_t (&t)[8])
 {
-    constexpr unsigned shift = 8 * width;
-    constexpr std::uint64_t mask = width == 1   ? 0x00FF00FF00FF00FF
-                                   : width == 2 ? 0x0000FFFF0000FFFF
-                                                : 0x00000000FFFFFFFF;
-    const std::uint64_t t = ((low >> shift) ^ high) & mask;
-    high ^= t;
-    low ^= t << shift;
+    for (unsigned k = 0; k < 8; k += 2)
+        exchange_parts<width>(t[k], t[k + 1]);
+    for (unsigned k : {0u, 1u, 4u, 5u})
+        exchange_parts<2 * width>(t[k], t[k + 2]);
+    for (unsigned k = 0; k < 4; ++k)
+        exchange_parts<4 * width>(t[k], t[k + 4]);
 }
 
 /// The 64 bytes of a window as eight bit planes: bit k of `bit[j]` is bit j
@@ -106,23 +113,18 @@ struct byte_planes {
     }
 };
 
-/// The bit planes of the 64 bytes at `p`: each word's bits transposed, so that
-/// byte j of word k holds bit j of the word's bytes, then the 8 by 8 matrix of
-/// those bytes transposed, so that plane j gathers byte j of every word.
+/// The bit planes of the 64 bytes at `p`: the eight words transposed as a
+/// matrix of bytes, so that word j gathers byte j of every word, then each
+/// byte of those as a matrix of bits across the words, so that bit j of
+/// every byte lands in word j. Every step exchanges bits between two words,
+/// which costs half of what a transposition within one word would.
 inline byte_planes planes_of(const char* p)
 {
     byte_planes planes;
-    std::uint64_t* const t = planes.bit;
     for (unsigned k = 0; k < 8; ++k)
-        t[k] = transpose_bits(load_word(p + 8 * k));
-    for (unsigned k = 0; k < 8; k += 2)
-        exchange_bytes<1>(t[k], t[k + 1]);
-    exchange_bytes<2>(t[0], t[2]);
-    exchange_bytes<2>(t[1], t[3]);
-    exchange_bytes<2>(t[4], t[6]);
-    exchange_bytes<2>(t[5], t[7]);
-    for (unsigned k = 0; k < 4; ++k)
-        exchange_bytes<4>(t[k], t[k + 4]);
+        planes.bit[k] = load_word(p + 8 * k);
+    transpose_blocks<8>(planes.bit);
+    transpose_blocks<1>(planes.bit);
     return planes;
 }
 
