@@ -54,7 +54,8 @@ inline line_window classify_line_window_words(const char* p)
     const word_class::byte_planes planes = word_class::planes_of(p);
     line_window window{planes.equal('\n'), {}};
     window_classes& classes = window.classes;
-    classes.blanks = planes.equal(' ') | planes.equal('\t') | planes.equal('\r');
+    // TAB (0x09) and CR (0x0D) differ in one bit.
+    classes.blanks = planes.equal(' ') | planes.matching('\t', 0xFB);
     classes.points = planes.equal('.');
     classes.minus = planes.equal('-');
     classes.signs = classes.minus | planes.equal('+');

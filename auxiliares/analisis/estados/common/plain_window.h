@@ -70,11 +70,13 @@ inline window_classes classify_words(const char* p)
     classes.commas = planes.equal(',') | planes.equal(';');
     classes.slashes = planes.equal('/');
     classes.marks = classes.commas | classes.line_ends | classes.slashes;
-    classes.separators = classes.marks | planes.equal(' ') | planes.equal('\t') | planes.equal('\r');
+    // TAB (0x09) and CR (0x0D) differ in one bit.
+    classes.separators = classes.marks | planes.equal(' ') | planes.matching('\t', 0xFB);
     classes.digits = planes.digits();
     classes.points = planes.equal('.');
     classes.signs = planes.equal('-') | planes.equal('+');
-    classes.letters = planes.equal('E') | planes.equal('e') | planes.equal('D') | planes.equal('d');
+    // E, e, D and d: 0x44 with or without 0x01 and 0x20.
+    classes.letters = planes.matching('D', 0xDE);
     return classes;
 }
 

@@ -95,16 +95,22 @@ inline void transpose_blocks(std::uint64_t (&t)[8])
 struct byte_planes {
     std::uint64_t bit[8];
 
-    /// The bytes equal to `c`. Taken from the top bit down, so that the
-    /// classes of one call site share the tests of their common high bits.
-    constexpr std::uint64_t equal(char c) const
+    /// The bytes whose bits under `care` are those of `pattern`: one class
+    /// of bytes that differ only in the other bits. Taken from the top bit
+    /// down, so that the classes of one call site share the tests of their
+    /// common high bits.
+    constexpr std::uint64_t matching(char pattern, unsigned char care) const
     {
-        const auto byte = static_cast<unsigned char>(c);
-        std::uint64_t found = (byte & 0x80) != 0 ? bit[7] : ~bit[7];
-        for (unsigned j = 7; j-- > 0;)
-            found &= (byte >> j & 1) != 0 ? bit[j] : ~bit[j];
+        const auto byte = static_cast<unsigned char>(pattern);
+        std::uint64_t found = ~std::uint64_t{0};
+        for (unsigned j = 8; j-- > 0;)
+            if ((care >> j & 1) != 0)
+                found &= (byte >> j & 1) != 0 ? bit[j] : ~bit[j];
         return found;
     }
+
+    /// The bytes equal to `c`.
+    constexpr std::uint64_t equal(char c) const { return matching(c, 0xFF); }
 
     /// The decimal digits: 0x30 to 0x37, 0x38 and 0x39.
     constexpr std::uint64_t digits() const
