@@ -231,6 +231,25 @@ inline int lowest_bit(std::uint64_t bits)
 #endif
 }
 
+/// Masks over the 8 bytes that end at a plain value's last digit, the first
+/// byte in the lowest: `below_point[f]`, the bytes before its point when f
+/// digits follow the point (0 to 7), and `digits[n]`, the last n bytes (1 to
+/// 8), where its n digits lie once the point is taken out. Looked up, they
+/// cost a load each where a shift by a varying count costs several steps.
+struct digit_word_masks {
+    std::uint64_t below_point[8];
+    std::uint64_t digits[9];
+};
+
+inline constexpr digit_word_masks digit_word_mask_table = [] {
+    digit_word_masks masks{};
+    for (unsigned f = 0; f < 8; ++f)
+        masks.below_point[f] = (std::uint64_t{1} << (8 * (7 - f))) - 1;
+    for (unsigned n = 1; n <= 8; ++n)
+        masks.digits[n] = ~std::uint64_t{0} << (8 * (8 - n));
+    return masks;
+}();
+
 /// Where the values of the line lie, as single bits: the first byte after the
 /// value's sign (its first digit or its point) and the last byte of each.
 struct value_bits {
@@ -274,12 +293,11 @@ template <bool wide>
         constexpr std::uint64_t zeros = 0x3030303030303030;
         std::uint64_t word = plain_number_detail::load_eight(line + last - 7);
         if (has_point && fraction_count < 8) {
-            const unsigned point_shift = 8 * static_cast<unsigned>(7 - fraction_count);
-            const std::uint64_t below_point = (std::uint64_t{1} << point_shift) - 1;
-            const std::uint64_t above_point = (~std::uint64_t{0} << (point_shift + 7)) << 1;
+            const std::uint64_t below_point = digit_word_mask_table.below_point[fraction_count];
+            const std::uint64_t above_point = ~((below_point << 8) | 0xFF);
             word = (word & above_point) | ((word & below_point) << 8) | static_cast<unsigned char>(line[last - 8]);
         }
-        const std::uint64_t kept = ~std::uint64_t{0} << (8 * static_cast<unsigned>(8 - whole_count - fraction_count));
+        const std::uint64_t kept = digit_word_mask_table.digits[whole_count + fraction_count];
         const std::uint64_t digits = plain_number_detail::eight_digits_value((word & kept) | (zeros & ~kept));
         // Fewer than 2^53 and a divisor of at most 10^8: both exact, so the
         // quotient is the correctly rounded value.
