@@ -60,8 +60,10 @@ constexpr bool vector_classes = true;
 constexpr bool vector_classes = false;
 #endif
 
-/// The classes from the window's bit planes, for builds without SSE2.
-inline window_classes classify_words(const char* p)
+/// The classes from the window's bit planes, for builds without SSE2. Built
+/// into the caller: returned from a call, they were stored a field at a time
+/// and copied on in wider loads, which wait until every field is written.
+[[gnu::always_inline]] inline window_classes classify_words(const char* p)
 {
     const word_class::byte_planes planes = word_class::planes_of(p);
     window_classes classes;
