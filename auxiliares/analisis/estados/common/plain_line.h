@@ -250,6 +250,15 @@ inline constexpr digit_word_masks digit_word_mask_table = [] {
     return masks;
 }();
 
+/// The value of the digits in the last `count` (1 to 8) bytes of `word`,
+/// the bytes before them read as '0's.
+inline std::uint32_t last_digits_value(std::uint64_t word, int count)
+{
+    constexpr std::uint64_t zeros = 0x3030303030303030;
+    const std::uint64_t kept = digit_word_mask_table.digits[count];
+    return plain_number_detail::eight_digits_value((word & kept) | (zeros & ~kept));
+}
+
 /// Where the values of the line lie, as single bits: the first byte after the
 /// value's sign (its first digit or its point) and the last byte of each.
 struct value_bits {
@@ -290,15 +299,13 @@ template <bool wide>
         // The common value: its digits fit one word, read ending at the last
         // digit, with the point taken out (the byte before the word moves in)
         // and '0's in front.
-        constexpr std::uint64_t zeros = 0x3030303030303030;
         std::uint64_t word = plain_number_detail::load_eight(line + last - 7);
         if (has_point && fraction_count < 8) {
             const std::uint64_t below_point = digit_word_mask_table.below_point[fraction_count];
             const std::uint64_t above_point = ~((below_point << 8) | 0xFF);
             word = (word & above_point) | ((word & below_point) << 8) | static_cast<unsigned char>(line[last - 8]);
         }
-        const std::uint64_t kept = digit_word_mask_table.digits[whole_count + fraction_count];
-        const std::uint64_t digits = plain_number_detail::eight_digits_value((word & kept) | (zeros & ~kept));
+        const std::uint32_t digits = last_digits_value(word, whole_count + fraction_count);
         // Fewer than 2^53 and a divisor of at most 10^8: both exact, so the
         // quotient is the correctly rounded value.
         magnitude = static_cast<double>(digits) / plain_number_detail::exact_powers_of_ten[fraction_count];
@@ -381,7 +388,8 @@ template <unsigned converted, bool wide = false>
 
     // Up to 8 digits: the identifier cannot overflow.
     const int identifier_first = lowest_bit(values.first[0]);
-    const int identifier_count = lowest_bit(values.last[0]) + 1 - identifier_first;
+    const int identifier_last = lowest_bit(values.last[0]);
+    const int identifier_count = identifier_last + 1 - identifier_first;
     if (identifier_count > 8)
         return nullptr;
     std::int32_t identifier = 0;
@@ -390,7 +398,10 @@ template <unsigned converted, bool wide = false>
         identifier = gathered_digits(p + identifier_first, identifier_count, 0);
     else
 #endif
-        identifier = static_cast<std::int32_t>(digits_value(p + identifier_first, identifier_count));
+        // The 8 bytes that end at its last digit, which may start before the
+        // line: the buffer has readable bytes before its first.
+        identifier = static_cast<std::int32_t>(
+            last_digits_value(plain_number_detail::load_eight(p + identifier_last - 7), identifier_count));
     // Converted into locals first: the record keeps its fields unless the whole line is taken.
     constexpr unsigned real_bits[6] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
     double reals[6] = {};
