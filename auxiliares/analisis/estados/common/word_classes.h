@@ -82,8 +82,10 @@ inline void transpose_blocks(std::uint64_t (&t)[8])
 {
     for (unsigned k = 0; k < 8; k += 2)
         exchange_parts<width>(t[k], t[k + 1]);
-    for (unsigned k : {0u, 1u, 4u, 5u})
-        exchange_parts<2 * width>(t[k], t[k + 2]);
+    exchange_parts<2 * width>(t[0], t[2]);
+    exchange_parts<2 * width>(t[1], t[3]);
+    exchange_parts<2 * width>(t[4], t[6]);
+    exchange_parts<2 * width>(t[5], t[7]);
     for (unsigned k = 0; k < 4; ++k)
         exchange_parts<4 * width>(t[k], t[k + 4]);
 }
