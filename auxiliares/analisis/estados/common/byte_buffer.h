@@ -25,8 +25,9 @@ public:
     /// from a value's start, and read a value's digits in 8-byte words that
     /// may start anywhere in those 64; either may reach past the sentinel.
     static constexpr std::size_t padding = 128;
-    /// Readable bytes before the first: the plain path reads a value's digits
-    /// as the 32 bytes that end with them, which may start before the buffer.
+    /// Readable bytes before the first: the plain paths read a value's digits
+    /// as the 8 to 32 bytes that end with them, which may start before the
+    /// buffer.
     static constexpr std::size_t lead = 32;
 
     /// The fast paths want a whole line in the buffer. Below this many unread
