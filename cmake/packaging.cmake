@@ -1,16 +1,23 @@
 # What is installed, and the packages CPack makes of it:
 # - Linux: the programs in bin, their manual pages (compressed, as Debian
-#   ships them) in share/man/man1, and the README, LICENSE, CHANGELOG and the
-#   example with its maps in share/doc/estados; a .deb and a .tar.gz of that
-#   tree. A cross build for aarch64 makes the .deb for arm64.
-# - Windows: the five statically linked .exe files and the README, LICENSE
-#   and CHANGELOG, all at the top of a .zip that runs from any folder.
+#   ships them) in share/man/man1, and in share/doc/estados the README, its
+#   pictures in docs/, LICENSE, CHANGELOG, and in examples/ the example
+#   snapshot and the cluster recipe; a .deb of that tree (for amd64, or
+#   arm64 from the aarch64 cross build), and from a build with
+#   ESTADOS_STATIC a .tar.gz whose programs need no library at all.
+# - Windows: the five statically linked .exe files, the README, LICENSE and
+#   CHANGELOG, a README.txt for the console, and the example snapshot with
+#   its maps in example/, in a .zip that runs from any folder.
 
 set(estados_programs perinc recinc recper recperinc estados-mapa)
 
 if(WIN32)
   install(TARGETS ${estados_programs} RUNTIME DESTINATION .)
   install(FILES README.md LICENSE CHANGELOG.md DESTINATION .)
+  # Windows' own editors and consoles want CR LF line ends.
+  configure_file(packaging/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
+  install(FILES examples/orbitas.sal docs/perinc.svg docs/recperinc.svg DESTINATION example)
 else()
   install(TARGETS ${estados_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -28,6 +35,11 @@ else()
   endforeach()
 
   # Debian's own records of a native package: its changelog and copyright.
+  if(ESTADOS_VERSION STREQUAL ESTADOS_RELEASE_VERSION)
+    set(ESTADOS_DEBIAN_CHANGE "Release ${ESTADOS_VERSION}. See CHANGELOG.md.")
+  else()
+    set(ESTADOS_DEBIAN_CHANGE "Development build after release ${ESTADOS_RELEASE_VERSION}. See CHANGELOG.md, Unreleased.")
+  endif()
   configure_file(packaging/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
                      COMMAND ${ESTADOS_GZIP} -9nc ${PROJECT_BINARY_DIR}/debian/changelog >
@@ -40,10 +52,14 @@ else()
   install(FILES README.md LICENSE CHANGELOG.md ${PROJECT_BINARY_DIR}/debian/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-  install(FILES examples/orbitas.sal docs/perinc.svg docs/recperinc.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # The README links its pictures as docs/..., beside it here as in the repository.
+  install(FILES docs/perinc.svg docs/recperinc.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+  install(FILES examples/orbitas.sal DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  install(DIRECTORY examples/cluster DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples USE_SOURCE_PERMISSIONS)
 endif()
 
 set(CPACK_PACKAGE_NAME estados)
+set(CPACK_PACKAGE_VERSION ${ESTADOS_VERSION})
 set(CPACK_PACKAGE_VENDOR "The estados developers")
 set(CPACK_PACKAGE_CONTACT "The estados developers <estados@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "state counts of orbit integrations over q, 1/a and i")
@@ -65,8 +81,12 @@ if(WIN32)
   set(CPACK_SYSTEM_NAME win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
-  set(CPACK_GENERATOR DEB TGZ)
-  if(CMAKE_CROSSCOMPILING)
+  # The .deb from a build that links the system's libraries as Debian's own
+  # packages do; the archive from a static build, which runs on any Linux
+  # of its processor, whatever its C library.
+  if(ESTADOS_STATIC)
+    set(CPACK_GENERATOR TGZ)
+  else()
     set(CPACK_GENERATOR DEB)
   endif()
   set(CPACK_SYSTEM_NAME Linux-${CMAKE_SYSTEM_PROCESSOR})

@@ -377,8 +377,8 @@ TEST_F(GridTool, PerincReadsAReadOnlySnapshotAndRefusesAWriteOnlyOne)
 #if defined(_WIN32)
     GTEST_SKIP() << "needs another user and POSIX permission bits";
 #else
-    if (!can_run_unprivileged())
-        GTEST_SKIP() << "no unprivileged user to run the tool as, so permission bits cannot be tested";
+    if (const std::string obstacle = unprivileged_run_obstacle(perinc_tool().program, dir_.path()); !obstacle.empty())
+        GTEST_SKIP() << obstacle;
     child_options unprivileged;
     unprivileged.unprivileged = true;
 

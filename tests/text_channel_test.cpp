@@ -215,8 +215,9 @@ TEST_F(TextChannel, FallsBackToTheAccessThePermissionsAllow)
 #if defined(_WIN32)
     // Windows' read-only attribute is the one permission a test sets there.
 #else
-    if (!testing::can_run_unprivileged())
-        GTEST_SKIP() << "no unprivileged user to run the child as, so permission bits cannot be tested";
+    if (const std::string obstacle = testing::unprivileged_run_obstacle(CHANNEL_PROBE_PATH, dir_.path());
+        !obstacle.empty())
+        GTEST_SKIP() << obstacle;
     options.unprivileged = true;
 #endif
     dir_.write("readable.sal", "x");

@@ -11,7 +11,11 @@ import subprocess
 import sys
 import tempfile
 
-import numpy
+try:
+    import numpy
+except ImportError:
+    print("skipped: numpy is not installed for %s (Debian package python3-numpy)" % sys.executable)
+    sys.exit(77)
 
 # Each kind: caption line, axes as (name, cells, centre of cell k).
 KINDS = {

@@ -4,8 +4,12 @@
 # - the x86-64 .deb passes lintian, is installed with apt-get, its five
 #   programs are run from PATH and `man` finds their pages; it is then purged
 #   and none of its files may be left;
+# - the packaged README's links resolve, and the cluster recipe runs from
+#   its installed place as its README says: copied, its runs listed, local.sh;
 # - the arm64 .deb is unpacked with dpkg-deb and run under qemu-user;
-# - the .tar.gz is unpacked and run;
+# - each .tar.gz is unpacked, its programs may need no library at all: the
+#   x86-64 ones run in a chroot that holds nothing but the program and a
+#   snapshot, the arm64 ones under qemu-user with no aarch64 library to find;
 # - the Windows .zip is unpacked into a fresh folder and run under Wine, and
 #   its programs may need no library but Windows' own.
 # Every run covers the example snapshot and a generated one: each tool's
@@ -18,10 +22,12 @@ cd "$(dirname "$0")/../.."
 source_dir=$PWD
 packages=$source_dir/build/packages
 reference_build=$source_dir/build/optimised
-version=$(sed -n 's/^project(estados VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# Every package carries the version the reference build's programs give.
+version=$("$reference_build/auxiliares/analisis/estados/mapa/estados-mapa" --version | sed -n 's/^estados-mapa //p')
 deb=$packages/estados_${version}_amd64.deb
 arm_deb=$packages/estados_${version}_arm64.deb
 tarball=$packages/estados-${version}-Linux-x86_64.tar.gz
+arm_tarball=$packages/estados-${version}-Linux-aarch64.tar.gz
 zip=$packages/estados-${version}-win64.zip
 tools=(perinc recinc recper recperinc)
 export WINEDEBUG=-all
@@ -33,8 +39,12 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-for package in "$deb" "$arm_deb" "$tarball" "$zip"; do
-  [[ -f $package ]] || { echo "no package $package: run tools/make_packages.sh first" >&2; exit 1; }
+for package in "$deb" "$arm_deb" "$tarball" "$arm_tarball" "$zip"; do
+  [[ -f $package ]] || {
+    echo "no package $package (version $version): run tools/make_packages.sh first" >&2
+    ls "$packages" >&2
+    exit 1
+  }
 done
 
 work=$(mktemp -d)
@@ -55,15 +65,25 @@ cp examples/orbitas.sal "$work/snapshots/example/orbitas.sal"
   --output "$work/snapshots/generated/orbitas.sal"
 
 # Runs one installation's programs on every snapshot into folder $1: $2 is the
-# launcher (empty, or the emulator's words), $3 the folder of the four tools
-# and $4 that of estados-mapa (both empty for PATH), $5 the programs' suffix
-# (.exe or empty).
+# launcher (empty, or the emulator's words, or "chroot"), $3 the folder of
+# the four tools and $4 that of estados-mapa (both empty for PATH), $5 the
+# programs' suffix (.exe or empty). With "chroot" each program is copied
+# beside the snapshot and run with that folder as the root: nothing else is
+# there, no C library, no /tmp, no /dev.
 run_programs() {
-  local out=$1 launcher=$2 tools_dir=$3 mapa_dir=$4 suffix=$5 snapshot program mapa
-  mapa=${mapa_dir:+$mapa_dir/}estados-mapa$suffix
+  local out=$1 launcher=$2 tools_dir=$3 mapa_dir=$4 suffix=$5 snapshot program mapa empty_root=no
+  if [[ $launcher == chroot ]]; then
+    empty_root=yes
+  fi
   for snapshot in example generated; do
     mkdir -p "$out/$snapshot"
     cp "$work/snapshots/$snapshot/orbitas.sal" "$out/$snapshot/"
+    if [[ $empty_root == yes ]]; then
+      cp "$tools_dir"/{perinc,recinc,recper,recperinc} "$mapa_dir/estados-mapa" "$out/$snapshot/"
+      launcher="chroot $out/$snapshot"
+      tools_dir=/ mapa_dir=/
+    fi
+    mapa=${mapa_dir:+$mapa_dir/}estados-mapa$suffix
     for tool in "${tools[@]}"; do
       program=${tools_dir:+$tools_dir/}$tool$suffix
       for _ in 1 2 3; do
@@ -94,7 +114,25 @@ run_programs() {
       echo "(estados-mapa under Wine lost its connection to Wine's server: run again)" >&2
     done
     rm "$out/$snapshot/orbitas.sal"
+    if [[ $empty_root == yes ]]; then
+      rm "$out/$snapshot"/{perinc,recinc,recper,recperinc,estados-mapa}
+      tools_dir=$3 mapa_dir=$4
+    fi
   done
+}
+
+# True when the programs in folder $1 need no library: no program
+# interpreter (ld.so) and no shared library named.
+statically_linked() {
+  local program dynamic=0
+  for program in "$1"/{perinc,recinc,recper,recperinc,estados-mapa}; do
+    if readelf -l "$program" | grep -q 'INTERP' || readelf -d "$program" | grep -q '(NEEDED)'; then
+      echo "$program is linked dynamically:" >&2
+      readelf -d "$program" | grep '(NEEDED)' >&2 || true
+      dynamic=$((dynamic + 1))
+    fi
+  done
+  [[ $dynamic == 0 ]]
 }
 
 # Compares the outputs in folder $2 with the reference's, naming package $1.
@@ -126,6 +164,14 @@ else
 fi
 grep -v 'running with root privileges' "$work/lintian" || true
 
+echo "== x86-64 .deb: its version"
+deb_version=$(dpkg-deb -f "$deb" Version)
+if [[ $deb_version == "$version" ]] && zcat "$reference_build/debian/changelog.gz" | head -1 | grep -qF "estados ($version)"; then
+  pass ".deb's version $deb_version, the programs' and the changelog's"
+else
+  fail ".deb's version $deb_version, the programs' $version"
+fi
+
 echo "== x86-64 .deb: installed with apt-get"
 if dpkg -s estados > /dev/null 2>&1; then
   echo "estados is installed already; it is purged first" >&2
@@ -148,6 +194,35 @@ for program in "${tools[@]}" estados-mapa; do
     fail "man $program: found '${page}'"
   fi
 done
+
+# Every file the packaged README links to is in the package, beside it.
+doc=/usr/share/doc/estados
+unresolved=0
+while read -r link; do
+  [[ -e $doc/$link ]] || { echo "the packaged README links to $link, not in $doc" >&2; unresolved=$((unresolved + 1)); }
+done < <(grep -oE '\]\([^)#:]+\)' "$doc/README.md" | sed 's/^](//; s/)$//' | sort -u)
+[[ $unresolved == 0 ]] && pass "every link of the packaged README resolves in $doc"
+[[ $unresolved == 0 ]] || fail "$unresolved links of the packaged README do not resolve"
+
+# The cluster recipe as its README tells: copied from its installed place
+# into a study's folder, the runs listed, run on this machine with the
+# installed programs; its sums are those of the runs' tables.
+study=$work/study
+cp -R "$doc/examples/cluster" "$study"
+for run in one two; do
+  mkdir -p "$work/runs/$run"
+  cp "$work/snapshots/example/orbitas.sal" "$work/runs/$run/"
+  echo "$work/runs/$run" >> "$study/runs.txt"
+done
+if (cd "$study" && ./local.sh -j 2 > "$work/recipe.out" 2>&1) &&
+   /usr/bin/estados-mapa sum -o "$work/twice.sal" "$work/deb/example/perinc.sal" "$work/deb/example/perinc.sal" &&
+   cmp -s "$study/sums/perinc.sal" "$work/twice.sal"; then
+  pass "the cluster recipe runs from $doc/examples/cluster and sums the runs' tables"
+else
+  fail "the cluster recipe from $doc/examples/cluster:"
+  cat "$work/recipe.out" >&2
+fi
+
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq estados > /dev/null 2>&1 || fail "apt-get purge"
 installed_here=no
 left=0
@@ -169,22 +244,45 @@ dpkg-deb -x "$arm_deb" "$work/arm64-tree"
 run_programs "$work/arm64" "qemu-aarch64 -L /usr/aarch64-linux-gnu" "$work/arm64-tree/usr/bin" "$work/arm64-tree/usr/bin" ""
 same_as_reference ".deb (arm64)" "$work/arm64"
 
-echo "== .tar.gz: unpacked, run"
+echo "== .tar.gz (x86-64): unpacked, each program run in a chroot holding nothing but it and a snapshot"
 mkdir "$work/tar-tree"
 tar -xzf "$tarball" -C "$work/tar-tree"
 tar_bin=$work/tar-tree/estados-${version}-Linux-x86_64/bin
-run_programs "$work/tar" "" "$tar_bin" "$tar_bin" ""
-same_as_reference ".tar.gz" "$work/tar"
+statically_linked "$tar_bin" && pass ".tar.gz (x86-64): every program linked statically"
+statically_linked "$tar_bin" || fail ".tar.gz (x86-64): a program needs shared libraries"
+run_programs "$work/tar" "chroot" "$tar_bin" "$tar_bin" ""
+same_as_reference ".tar.gz (x86-64, in an empty chroot)" "$work/tar"
+[[ -x $work/tar-tree/estados-${version}-Linux-x86_64/share/doc/estados/examples/cluster/local.sh ]] ||
+  fail ".tar.gz (x86-64) holds no cluster recipe"
+
+echo "== .tar.gz (arm64): unpacked, run under qemu-user with no aarch64 library to find"
+mkdir "$work/arm-tar-tree" "$work/no-libraries"
+tar -xzf "$arm_tarball" -C "$work/arm-tar-tree"
+arm_tar_bin=$work/arm-tar-tree/estados-${version}-Linux-aarch64/bin
+statically_linked "$arm_tar_bin" && pass ".tar.gz (arm64): every program linked statically"
+statically_linked "$arm_tar_bin" || fail ".tar.gz (arm64): a program needs shared libraries"
+run_programs "$work/arm-tar" "qemu-aarch64 -L $work/no-libraries" "$arm_tar_bin" "$arm_tar_bin" ""
+same_as_reference ".tar.gz (arm64)" "$work/arm-tar"
 
 echo "== Windows .zip: unpacked into a fresh folder, run under Wine"
 mkdir "$work/zip-tree"
 (cd "$work/zip-tree" && unzip -q "$zip")
-expected_top="CHANGELOG.md LICENSE README.md estados-mapa.exe perinc.exe recinc.exe recper.exe recperinc.exe"
+expected_top="CHANGELOG.md LICENSE README.md README.txt estados-mapa.exe example perinc.exe recinc.exe recper.exe recperinc.exe"
 top=$(cd "$work/zip-tree" && find . -mindepth 1 -maxdepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
 if [[ $top == "$expected_top" ]]; then
   pass ".zip holds at its top: $top"
 else
   fail ".zip holds at its top: $top"
+fi
+expected_example="orbitas.sal perinc.svg recperinc.svg"
+example_files=$(cd "$work/zip-tree/example" && ls | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+[[ $example_files == "$expected_example" ]] || fail ".zip's example/ holds: $example_files"
+cmp -s "$work/zip-tree/example/orbitas.sal" examples/orbitas.sal || fail ".zip's example snapshot differs from examples/orbitas.sal"
+# README.txt for Windows' own editors: every line ends in CR LF.
+if [[ -s $work/zip-tree/README.txt ]] && ! grep -qv $'\r$' "$work/zip-tree/README.txt"; then
+  pass ".zip's README.txt has CR LF line ends"
+else
+  fail ".zip's README.txt has a line without CR LF"
 fi
 # Statically linked: nothing but Windows' own libraries is asked for.
 for exe in "$work"/zip-tree/*.exe; do

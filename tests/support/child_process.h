@@ -43,7 +43,11 @@ struct child_result {
 /// for it. Asking for an option this platform lacks throws.
 child_result run_child(const std::string& program, const child_options& options);
 
-/// True when an unprivileged child is possible: not root, or root able to switch to "nobody".
-bool can_run_unprivileged();
+/// Why `program` cannot run as an unprivileged child in `working_directory`,
+/// for a test's skip message; empty when it can: the tests are not root, or
+/// root can switch to "nobody" and "nobody" can reach and run the program
+/// (and the build's emulator) and work in the folder. A checkout in root's
+/// home folder, say, is out of "nobody"'s reach.
+std::string unprivileged_run_obstacle(const std::string& program, const std::string& working_directory);
 
 }  // namespace estados::testing

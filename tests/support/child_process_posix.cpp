@@ -47,14 +47,60 @@ std::string slurp(const std::string& path)
     ::_exit(127);
 }
 
+/// The command line of `program` as run_child starts it: through the build's
+/// emulator for a cross build.
+std::vector<std::string> command_words(const std::string& program)
+{
+    std::vector<std::string> words;
+#ifdef ESTADOS_TEST_EMULATOR
+    std::istringstream emulator(ESTADOS_TEST_EMULATOR);
+    for (std::string word; std::getline(emulator, word, '|');)
+        words.push_back(word);
+#endif
+    words.push_back(program);
+    return words;
+}
+
 }  // namespace
 
-bool can_run_unprivileged()
+std::string unprivileged_run_obstacle(const std::string& program, const std::string& working_directory)
 {
     if (::geteuid() != 0)
-        return true;
-    const passwd* nobody = ::getpwnam("nobody");
-    return nobody != nullptr;
+        return {};
+    if (::getpwnam("nobody") == nullptr)
+        return "no user \"nobody\" to run the child as, so permission bits cannot be tested";
+
+    // The reach of "nobody" is asked of the system as "nobody": a child that
+    // drops root's rights and tries each path, ending with the index of the
+    // first it cannot use.
+    const std::vector<std::string> needed = command_words(program);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody_id) != 0 || ::setuid(nobody_id) != 0)
+            ::_exit(100);
+        for (std::size_t i = 0; i < needed.size(); ++i) {
+            const std::string& path = needed[i];
+            if (path.find('/') != std::string::npos && ::access(path.c_str(), R_OK | X_OK) != 0)
+                ::_exit(static_cast<int>(i) + 1);
+        }
+        if (::access(working_directory.c_str(), W_OK | X_OK) != 0)
+            ::_exit(99);
+        ::_exit(0);
+    }
+    int wait_status = 0;
+    while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    const int code = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 100;
+    if (code == 0)
+        return {};
+    if (code == 100)
+        return "root cannot switch to \"nobody\", so permission bits cannot be tested";
+    if (code == 99)
+        return "\"nobody\" cannot work in " + working_directory + ", so permission bits cannot be tested";
+    return "\"nobody\" cannot reach " + needed[static_cast<std::size_t>(code) - 1] +
+           " (a folder above it is closed to other users), so permission bits cannot be tested";
 }
 
 child_result run_child(const std::string& program, const child_options& options)
@@ -63,13 +109,7 @@ child_result run_child(const std::string& program, const child_options& options)
     const std::string err_path = capture_file();
 
     // A cross build's programs run through its emulator, as the tests themselves do.
-    std::vector<std::string> argv_text;
-#ifdef ESTADOS_TEST_EMULATOR
-    std::istringstream emulator(ESTADOS_TEST_EMULATOR);
-    for (std::string word; std::getline(emulator, word, '|');)
-        argv_text.push_back(word);
-#endif
-    argv_text.push_back(program);
+    std::vector<std::string> argv_text = command_words(program);
     argv_text.insert(argv_text.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : argv_text)

@@ -111,7 +111,10 @@ private:
 
 }  // namespace
 
-bool can_run_unprivileged() { return false; }
+std::string unprivileged_run_obstacle(const std::string&, const std::string&)
+{
+    return "needs another user and POSIX permission bits";
+}
 
 child_result run_child(const std::string& program, const child_options& options)
 {
