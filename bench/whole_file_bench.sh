@@ -108,7 +108,7 @@ for dir in "$build_dir" "${compare_dirs[@]}"; do
         [[ -x $dir/auxiliares/analisis/estados/$tool ]] || missing_binary "$dir/auxiliares/analisis/estados/$tool"
     done
 done
-[[ -x /usr/bin/time ]] || fail "/usr/bin/time is needed for the peak memory figures"
+[[ -x /usr/bin/time ]] || fail "/usr/bin/time is needed for the peak memory figures (Debian package time)"
 cxx=${CXX:-g++}
 command -v "$cxx" >/dev/null || fail "no C++ compiler ($cxx) to build the peer; set CXX"
 

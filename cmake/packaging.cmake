@@ -7,7 +7,7 @@
 #   ESTADOS_STATIC a .tar.gz whose programs need no library at all.
 # - Windows: the five statically linked .exe files, the README, LICENSE and
 #   CHANGELOG, a README.txt for the console, and the example snapshot with
-#   its maps in example/, in a .zip that runs from any folder.
+#   its maps in example/ and example/maps/, in a .zip that runs from any folder.
 
 set(estados_programs perinc recinc recper recperinc estados-mapa)
 
@@ -17,7 +17,10 @@ if(WIN32)
   # Windows' own editors and consoles want CR LF line ends.
   configure_file(packaging/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
-  install(FILES examples/orbitas.sal docs/perinc.svg docs/recperinc.svg DESTINATION example)
+  # The maps apart from the snapshot, so that a map drawn there anew does not
+  # meet one of the same name.
+  install(FILES examples/orbitas.sal DESTINATION example)
+  install(FILES docs/perinc.svg docs/recperinc.svg DESTINATION example/maps)
 else()
   install(TARGETS ${estados_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

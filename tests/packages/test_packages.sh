@@ -274,8 +274,8 @@ if [[ $top == "$expected_top" ]]; then
 else
   fail ".zip holds at its top: $top"
 fi
-expected_example="orbitas.sal perinc.svg recperinc.svg"
-example_files=$(cd "$work/zip-tree/example" && ls | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+expected_example="maps maps/perinc.svg maps/recperinc.svg orbitas.sal"
+example_files=$(cd "$work/zip-tree/example" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
 [[ $example_files == "$expected_example" ]] || fail ".zip's example/ holds: $example_files"
 cmp -s "$work/zip-tree/example/orbitas.sal" examples/orbitas.sal || fail ".zip's example snapshot differs from examples/orbitas.sal"
 # README.txt for Windows' own editors: every line ends in CR LF.

@@ -100,7 +100,7 @@ std::string unprivileged_run_obstacle(const std::string& program, const std::str
     if (code == 99)
         return "\"nobody\" cannot work in " + working_directory + ", so permission bits cannot be tested";
     return "\"nobody\" cannot reach " + needed[static_cast<std::size_t>(code) - 1] +
-           " (a folder above it is closed to other users), so permission bits cannot be tested";
+           " (it, or a folder above it, is closed to other users), so permission bits cannot be tested";
 }
 
 child_result run_child(const std::string& program, const child_options& options)
