@@ -2,7 +2,8 @@
 # The README's quick start on a fresh machine: a Debian 12 root made by
 # debootstrap that holds only the README's prerequisites, a clean clone of
 # this repository in root's home folder, and the quick start's two commands
-# run there as the README shows them. Then the optional tests' presets, with
+# run there as the README shows them. Then the optional tests' presets (the
+# numpy one over the optimised build, as the README says), with
 # none of their programs installed: each must report its tests as skipped,
 # never find none. The root is made afresh and removed at the end, with
 # every file system mounted into it.
@@ -50,15 +51,15 @@ for point in proc sys dev dev/pts; do
 done
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
+echo "== a clean clone in root's home folder"
+git clone -q --no-local "$repository" "$root/root/estados"
+
 # The README's prerequisites, read from its install line, and nothing else.
-packages=$(sed -n 's/^sudo apt-get install //p' README.md | head -1)
+packages=$(sed -n 's/^sudo apt-get install //p' "$root/root/estados/README.md" | head -1)
 [[ -n $packages ]] || { echo "the README names no prerequisites (its 'sudo apt-get install' line)" >&2; exit 1; }
 echo "== installing the README's prerequisites: $packages"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
   sh -c "apt-get update -qq && apt-get install -y -qq --no-install-recommends $packages git ca-certificates > /dev/null"
-
-echo "== a clean clone in root's home folder"
-git clone -q --no-local "$repository" "$root/root/estados"
 
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
@@ -68,6 +69,8 @@ echo "== quick start, first command"
 in_root "cmake --workflow --preset example"
 echo "== quick start, second command"
 in_root "cmake --workflow --preset test"
+echo "== the optimised build, which the numpy test runs over"
+in_root "cmake --workflow --preset optimised > /dev/null"
 echo "== optional tests with none of their programs installed"
 for preset in browser numpy; do
   output=$(in_root "ctest --preset $preset" 2>&1) || { echo "$output" >&2; exit 1; }
