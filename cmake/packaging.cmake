@@ -13,7 +13,7 @@ set(estados_programs perinc recinc recper recperinc estados-mapa)
 
 if(WIN32)
   install(TARGETS ${estados_programs} RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE CHANGELOG.md DESTINATION .)
+  install(FILES README.md LICENSE CHANGELOG.md CITATION.cff DESTINATION .)
   # Windows' own editors and consoles want CR LF line ends.
   configure_file(packaging/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
@@ -52,7 +52,7 @@ else()
   add_custom_target(installed_documents ALL DEPENDS ${compressed_pages} ${PROJECT_BINARY_DIR}/debian/changelog.gz)
 
   install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md LICENSE CHANGELOG.md ${PROJECT_BINARY_DIR}/debian/changelog.gz
+  install(FILES README.md LICENSE CHANGELOG.md CITATION.cff ${PROJECT_BINARY_DIR}/debian/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
   # The README links its pictures as docs/..., beside it here as in the repository.

@@ -72,7 +72,7 @@ in_root "cmake --workflow --preset test"
 echo "== the optimised build, which the numpy test runs over"
 in_root "cmake --workflow --preset optimised > /dev/null"
 echo "== optional tests with none of their programs installed"
-for preset in browser numpy; do
+for preset in browser numpy plot; do
   output=$(in_root "ctest --preset $preset" 2>&1) || { echo "$output" >&2; exit 1; }
   echo "$output" | tail -4
   grep -q 'tests passed' <<< "$output" && grep -qE 'skipped: not installed|\*\*\*Skipped' <<< "$output" ||

@@ -267,7 +267,7 @@ same_as_reference ".tar.gz (arm64)" "$work/arm-tar"
 echo "== Windows .zip: unpacked into a fresh folder, run under Wine"
 mkdir "$work/zip-tree"
 (cd "$work/zip-tree" && unzip -q "$zip")
-expected_top="CHANGELOG.md LICENSE README.md README.txt estados-mapa.exe example perinc.exe recinc.exe recper.exe recperinc.exe"
+expected_top="CHANGELOG.md CITATION.cff LICENSE README.md README.txt estados-mapa.exe example perinc.exe recinc.exe recper.exe recperinc.exe"
 top=$(cd "$work/zip-tree" && find . -mindepth 1 -maxdepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
 if [[ $top == "$expected_top" ]]; then
   pass ".zip holds at its top: $top"
