@@ -5,13 +5,20 @@
 # release: 1.1.0~dev+git.abc1234 (the commit), or 1.1.0~dev outside a git
 # checkout. Debian orders "~" before the release itself.
 #
+# ESTADOS_CHANGELOG names another changelog (the tests' own); the commit is
+# that of the checkout holding it.
+#
 # Sets ESTADOS_RELEASE_VERSION (the newest release, X.Y.Z),
 # ESTADOS_BASE_VERSION (the version this build is or leads to, X.Y.Z, for
 # project()), ESTADOS_VERSION (the full name) and ESTADOS_VERSION_DATE (the
 # release's date, or the commit's, in the RFC 5322 form Debian's changelog
 # uses).
 
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../CHANGELOG.md estados_sections REGEX "^## ")
+if(NOT ESTADOS_CHANGELOG)
+  set(ESTADOS_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/../CHANGELOG.md)
+endif()
+get_filename_component(estados_changelog_dir ${ESTADOS_CHANGELOG} DIRECTORY)
+file(STRINGS ${ESTADOS_CHANGELOG} estados_sections REGEX "^## ")
 if(NOT estados_sections)
   message(FATAL_ERROR "CHANGELOG.md has no section (\"## Unreleased\" or \"## X.Y.Z - YYYY-MM-DD\")")
 endif()
@@ -65,7 +72,7 @@ elseif(estados_newest STREQUAL "## Unreleased")
   find_package(Git QUIET)
   if(GIT_FOUND)
     execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%h%n%aD
-                    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/..
+                    WORKING_DIRECTORY ${estados_changelog_dir}
                     OUTPUT_VARIABLE estados_commit RESULT_VARIABLE estados_git_status
                     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     if(estados_git_status EQUAL 0 AND estados_commit MATCHES "^([0-9a-f]+)\n(.+)$")
@@ -73,7 +80,7 @@ elseif(estados_newest STREQUAL "## Unreleased")
       set(ESTADOS_VERSION_DATE "${CMAKE_MATCH_2}")
       # A new commit configures the build again, so the name stays true.
       execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --absolute-git-dir
-                      WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/..
+                      WORKING_DIRECTORY ${estados_changelog_dir}
                       OUTPUT_VARIABLE estados_git_dir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
       if(EXISTS "${estados_git_dir}/logs/HEAD")
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${estados_git_dir}/logs/HEAD")
@@ -83,4 +90,4 @@ elseif(estados_newest STREQUAL "## Unreleased")
 else()
   message(FATAL_ERROR "CHANGELOG.md's newest section is neither \"## Unreleased\" nor a release: ${estados_newest}")
 endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../CHANGELOG.md)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ESTADOS_CHANGELOG})
