@@ -265,7 +265,8 @@ void draw_colour_bar(std::string& svg, double left, double top, const colour_sca
                    "\">" + grouped(label) + "</text>\n";
         }
     }
-    svg += "<text x=\"" + number(left) + "\" y=\"" + number(top - 9) + "\" font-size=\"13\">" +
+    // Higher than the panels' headings, clear of the top label's box.
+    svg += "<text x=\"" + number(left) + "\" y=\"" + number(top - 14) + "\" font-size=\"13\">" +
            (scale != nullptr && scale->linear ? "count, linear" : "count") + "</text>\n";
     svg += "<rect class=\"empty\" x=\"" + number(left) + "\" y=\"" + number(top + plot_height + 14) + "\" width=\"" +
            number(bar_width) + "\" height=\"14\" fill=\"" + std::string(empty_colour) + "\" stroke=\"#444\"/>\n";
