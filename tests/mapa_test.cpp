@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
@@ -63,6 +65,21 @@ std::string recperinc_table(const std::map<int, long long>& counts)
 /// The caption and first rows of a table over 1/a and i, whose rows are as
 /// wide as perinc's.
 std::string recinc_like_table() { return "       1/a         i            N\r\n     0.005     5.000         0\r\n"; }
+
+/// A text of a map of class `kind` ("title", "note") as one line: its
+/// lines joined by blanks.
+std::string text_of(const std::string& svg, const std::string& kind)
+{
+    const std::size_t start = svg.find("<text class=\"" + kind + "\"");
+    const std::string text = svg.substr(start, svg.find("</text>", start) - start);
+    std::string title;
+    const std::regex line("<tspan[^>]*>([^<]*)</tspan>");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+        title += (title.empty() ? "" : " ") + (*it)[1].str();
+    return title;
+}
+
+std::string title_of(const std::string& svg) { return text_of(svg, "title"); }
 
 class Mapa : public ::testing::Test {
 protected:
@@ -152,7 +169,7 @@ TEST_F(Mapa, SumsCountsWrittenAsAsterisksIntoAsterisks)
     ASSERT_EQ(mapa({"sum", "-o", "total.sal", "a.sal", "b.sal"}).status, 0);
     EXPECT_EQ(dir_.read("total.sal"), beyond);
     ASSERT_EQ(mapa({"map", "b.sal"}).status, 0);
-    EXPECT_NE(dir_.read("b.svg").find("total more than 10,000,000,000"), std::string::npos);
+    EXPECT_TRUE(title_of(dir_.read("b.svg")).ends_with("total more than 10,000,000,000")) << title_of(dir_.read("b.svg"));
 }
 
 TEST_F(Mapa, ReadsTheTablesTheToolsWrite)
@@ -162,13 +179,15 @@ TEST_F(Mapa, ReadsTheTablesTheToolsWrite)
     child_options options;
     options.working_directory = dir_.path();
     ASSERT_EQ(run_child(PERINC_PATH, options).status, 0);
-    ASSERT_EQ(mapa({"sum", "-o", "twice.sal", "perinc.sal", "perinc.sal"}).status, 0);
+    dir_.write("copy.sal", dir_.read("perinc.sal"));
+    ASSERT_EQ(mapa({"sum", "-o", "twice.sal", "perinc.sal", "copy.sal"}).status, 0);
     // q = 2.07 (cell 20) at i 25 (cell 2), q = 20 (the last cell) at i 95 (cell 9).
     EXPECT_EQ(dir_.read("twice.sal"), perinc_table({{20 * 18 + 2, 4}, {60 * 18 + 9, 2}}));
     ASSERT_EQ(mapa({"map", "perinc.sal"}).status, 0);
     const std::string svg = dir_.read("perinc.svg");
-    for (const char* label : {">q (AU)<", ">i (degrees)<", ">count<", ">0 (empty)<", "total 3<"})
+    for (const char* label : {">q (AU)<", ">i (degrees)<", ">count<", ">0 (empty)<"})
         EXPECT_NE(svg.find(label), std::string::npos) << label;
+    EXPECT_TRUE(title_of(svg).ends_with("total 3")) << title_of(svg);
 }
 
 TEST_F(Mapa, RefusesToMapADamagedTableOrToReplaceAMapUnlessTold)
@@ -192,13 +211,14 @@ TEST_F(Mapa, RefusesToMapADamagedTableOrToReplaceAMapUnlessTold)
 TEST_F(Mapa, NeverWritesOverAnOutputUnlessToldAndNeverOverAnInput)
 {
     dir_.write("a.sal", perinc_table({{5, 2}}));
+    dir_.write("b.sal", perinc_table({{5, 2}}));
     dir_.write("total.sal", "old");
-    child_result result = mapa({"sum", "-o", "total.sal", "a.sal", "a.sal"});
+    child_result result = mapa({"sum", "-o", "total.sal", "a.sal", "b.sal"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.errors, "estados-mapa: total.sal: exists already; give --force to replace it\n");
     EXPECT_EQ(dir_.read("total.sal"), "old");
 
-    result = mapa({"sum", "--force", "-o", "total.sal", "a.sal", "a.sal"});
+    result = mapa({"sum", "--force", "-o", "total.sal", "a.sal", "b.sal"});
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(dir_.read("total.sal"), perinc_table({{5, 4}}));
 
@@ -229,20 +249,118 @@ TEST_F(Mapa, GivesHelpAndUsageErrorsInTheUsualManner)
         EXPECT_EQ(result.errors, "estados-mapa: standard output: " + std::string(std::strerror(ENOSPC)) + "\n");
     }
 #endif
-    const std::vector<std::string> misuses[] = {
-        {},
-        {"draw", "a.sal"},
-        {"sum", "a.sal"},
-        {"map"},
-        {"map", "--colour", "a.sal"},
-        {"map", "a.sal", "b.sal"},
-        {"export", "a.sal", "b.sal"},
-        {"export", "-o", "a.txt", "a.sal"}};
-    for (const auto& arguments : misuses) {
-        result = mapa(arguments);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;  // the whole of standard error
+    } misuses[] = {
+        {{}, "no command: map, sum or export\nTry 'estados-mapa --help'"},
+        {{"draw", "a.sal"}, "unknown command draw\nTry 'estados-mapa --help'"},
+        {{"sum", "a.sal"}, "sum needs -o PATH for the table it writes\nTry 'estados-mapa sum --help'"},
+        {{"map"}, "no table given\nTry 'estados-mapa map --help'"},
+        {{"map", "--colour", "a.sal"}, "unknown option --colour\nTry 'estados-mapa map --help'"},
+        {{"map", "a.sal", "b.sal"}, "map of several tables needs -o PATH for the map of their sum\nTry 'estados-mapa map --help'"},
+        {{"export", "a.sal", "b.sal"}, "export writes one table at a time\nTry 'estados-mapa export --help'"},
+        {{"export", "-o", "a.txt", "a.sal"}, "export writes a .npy or a .csv file, not a.txt\nTry 'estados-mapa export --help'"},
+        {{"map", "-o"}, "-o needs a path\nTry 'estados-mapa map --help'"},
+        {{"sum", "--linear", "-o", "t.sal", "a.sal"}, "--linear is an option of map, not of sum\nTry 'estados-mapa sum --help'"},
+        {{"map", "--range", "5", "a.sal"}, "--range needs MIN:MAX, two counts such as 1:100000, not 5\nTry 'estados-mapa map --help'"},
+        {{"map", "--range", "1:-5", "a.sal"}, "--range needs MIN:MAX, two counts such as 1:100000, not 1:-5\nTry 'estados-mapa map --help'"},
+        {{"map", "--range", "100:100", "a.sal"}, "--range 100:100: MIN must be below MAX\nTry 'estados-mapa map --help'"},
+        {{"map", "--range", "0:100", "a.sal"}, "--range on a logarithmic scale needs MIN of 1 or more (or --linear)\nTry 'estados-mapa map --help'"},
+        // Endings of forms that the command does not write.
+        {{"sum", "-o", "total.npy", "a.sal", "b.sal"}, "sum writes a count table, not total.npy\nTry 'estados-mapa sum --help'"},
+        {{"sum", "-o", "total.SVG", "a.sal", "b.sal"}, "sum writes a count table, not total.SVG\nTry 'estados-mapa sum --help'"},
+        {{"map", "-o", "map.csv", "a.sal"}, std::string("map writes a ") + (ESTADOS_MAP_PICTURES ? ".svg, .png or .pdf" : ".svg") + " file, not map.csv\nTry 'estados-mapa map --help'"},
+        {{"map", "-o", "map.jpg", "a.sal"}, std::string("map writes a ") + (ESTADOS_MAP_PICTURES ? ".svg, .png or .pdf" : ".svg") + " file, not map.jpg\nTry 'estados-mapa map --help'"},
+    };
+    for (const auto& misuse : misuses) {
+        SCOPED_TRACE(misuse.error);
+        result = mapa(misuse.arguments);
         EXPECT_EQ(result.status, 2);
-        EXPECT_TRUE(result.errors.starts_with("estados-mapa: ")) << result.errors;
-        EXPECT_NE(result.errors.find("usage: "), std::string::npos);
+        EXPECT_EQ(result.errors, "estados-mapa: " + misuse.error + " for more information.\n");
+    }
+#if !ESTADOS_MAP_PICTURES
+    // Without librsvg a picture's name is refused, never given SVG under it.
+    for (const char* picture : {"map.png", "map.PDF"}) {
+        result = mapa({"map", "-o", picture, "a.sal"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.errors, "estados-mapa: map writes a .svg file in this build (PNG and PDF need one with "
+                                 "librsvg), not " + std::string(picture) +
+                                     "\nTry 'estados-mapa map --help' for more information.\n");
+    }
+#endif
+}
+
+TEST_F(Mapa, GivesEachCommandItsOwnHelp)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string start;
+        std::vector<std::string> options;
+    } helps[] = {
+        {{"map", "--help"}, "usage: estados-mapa map [--force] [--range MIN:MAX]",
+         {"--range MIN:MAX", "--linear", "--include-catch-all", "-o, --output PATH"}},
+        {{"--help", "map"}, "usage: estados-mapa map [--force] [--range MIN:MAX]", {"--linear"}},
+        {{"sum", "-h"}, "usage: estados-mapa sum [--force] -o TABLE TABLE...", {"--force", "-o, --output PATH"}},
+        {{"export", "--help", "a.sal"}, "usage: estados-mapa export", {".npy", ".csv"}},
+        {{"--help"}, "usage: estados-mapa map", {"sum", "export", "--version"}},
+    };
+    for (const auto& help : helps) {
+        SCOPED_TRACE(help.start);
+        const child_result result = mapa(help.arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.errors, "");
+        EXPECT_TRUE(result.output.starts_with(help.start)) << result.output;
+        for (const std::string& option : help.options)
+            EXPECT_NE(result.output.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(mapa({"sum", "--help"}).output.find("--linear"), std::string::npos);
+}
+
+TEST_F(Mapa, RefusesATableNamedTwiceByAnyPath)
+{
+    dir_.write("a.sal", perinc_table({{5, 2}}));
+    dir_.write("b.sal", perinc_table({{5, 3}}));
+    std::filesystem::create_directory(dir_.path() + "/runs");
+    std::filesystem::create_hard_link(dir_.path() + "/a.sal", dir_.path() + "/runs/linked.sal");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } cases[] = {
+        {{"sum", "-o", "t.sal", "a.sal", "b.sal", "a.sal"}, "a.sal: the same table as a.sal"},
+        {{"sum", "-o", "t.sal", "a.sal", "b.sal", "./a.sal"}, "./a.sal: the same table as a.sal"},
+        {{"sum", "-o", "t.sal", "b.sal", "runs/../a.sal", "runs/linked.sal"}, "runs/linked.sal: the same table as runs/../a.sal"},
+        {{"map", "-o", "t.svg", "a.sal", "runs/linked.sal"}, "runs/linked.sal: the same table as a.sal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const child_result result = mapa(c.arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errors, "estados-mapa: " + c.error + "; each table is counted once\n");
+        EXPECT_FALSE(dir_.exists(c.arguments[2]));
+    }
+}
+
+TEST_F(Mapa, WritesToStandardOutputForADash)
+{
+    dir_.write("a.sal", perinc_table({{5, 2}, {700, 9}}));
+    dir_.write("b.sal", perinc_table({{5, 1}}));
+    const struct {
+        std::vector<std::string> to_file;
+        std::vector<std::string> to_output;
+    } cases[] = {
+        {{"map", "-o", "out", "a.sal"}, {"map", "-o", "-", "a.sal"}},
+        {{"sum", "-o", "out", "a.sal", "b.sal"}, {"sum", "-o", "-", "a.sal", "b.sal"}},
+        {{"export", "-o", "out.csv", "a.sal"}, {"export", "-o", "-", "a.sal"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to_file[0]);
+        ASSERT_EQ(mapa(c.to_file).status, 0);
+        const child_result result = mapa(c.to_output);
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(result.output, dir_.read(c.to_file[2]));
+        EXPECT_FALSE(dir_.exists("-"));
+        std::filesystem::remove(dir_.path() + "/" + c.to_file[2]);
     }
 }
 
@@ -359,6 +477,33 @@ std::vector<map_cell> cells_of(const std::string& svg)
     return cells;
 }
 
+std::size_t count_of(const std::string& text, const std::string& piece)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
+
+/// The colour bar's labels, from the dark end up.
+std::vector<std::string> bar_labels_of(const std::string& svg)
+{
+    std::vector<std::string> labels;
+    const std::regex label("<text class=\"bar-label\"[^>]*>([^<]*)</text>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it)
+        labels.push_back((*it)[1]);
+    return labels;
+}
+
+/// The fill of the cell at centres x, y.
+std::string fill_at(const std::string& svg, const std::string& x, const std::string& y)
+{
+    for (const map_cell& cell : cells_of(svg))
+        if (cell.x == x && cell.y == y)
+            return cell.fill;
+    return "no such cell";
+}
+
 /// The perceived lightness of "#rrggbb", enough to order the palette's colours.
 double lightness(const std::string& fill)
 {
@@ -374,7 +519,7 @@ TEST_F(Mapa, DrawsEachCellWithTheColourOfItsCount)
     ASSERT_EQ(result.status, 0) << result.errors;
     const std::string svg = dir_.read("perinc.svg");
     EXPECT_NE(svg.find("viewBox=\"0 0 "), std::string::npos);
-    EXPECT_NE(svg.find("perinc.sal: residence counts over q and i, total 1,063"), std::string::npos);
+    EXPECT_EQ(title_of(svg), "perinc.sal: residence counts over q and i, total 1,063");
 
     const std::vector<map_cell> cells = cells_of(svg);
     ASSERT_EQ(cells.size(), 61u * 18u);
@@ -422,6 +567,175 @@ TEST_F(Mapa, DrawsAThreeAxisTableAsItsThreeSums)
         {"2.250 45.000", 2},
     };
     EXPECT_EQ(found, expected);
+    // Hatched: the last 1/a row and the last q column over i, the last 1/a
+    // row over q, the last q row over 1/a.
+    EXPECT_EQ(count_of(svg, "<rect class=\"catch-all\""), 21u + 61u - 1u + 18u + 18u);
+}
+
+TEST_F(Mapa, HatchesTheCatchAllCellsAndLeavesThemOutOfTheColourRangeUnlessTold)
+{
+    // q 2.25 holds 1,000, q 0.05 one; the last q cell, which holds every q
+    // beyond the grid, a million.
+    dir_.write("perinc.sal", perinc_table({{22 * 18 + 2, 1000}, {0, 1}, {60 * 18 + 5, 1'000'000}}));
+    ASSERT_EQ(mapa({"map", "perinc.sal"}).status, 0);
+    std::string svg = dir_.read("perinc.svg");
+    EXPECT_EQ(fill_at(svg, "2.250", "25.000"), "#fce721") << "the greatest count outside the catch-alls";
+    EXPECT_EQ(fill_at(svg, "6.050", "55.000"), "#fce721") << "held at the light end";
+    EXPECT_EQ(bar_labels_of(svg), (std::vector<std::string>{"1", "10", "100", "1,000"}));
+    EXPECT_EQ(count_of(svg, "<rect class=\"catch-all\""), 18u);
+    EXPECT_NE(text_of(svg, "note").find("left out of the colour range"), std::string::npos);
+
+    ASSERT_EQ(mapa({"map", "--force", "--include-catch-all", "perinc.sal"}).status, 0);
+    svg = dir_.read("perinc.svg");
+    EXPECT_NE(fill_at(svg, "2.250", "25.000"), "#fce721");
+    EXPECT_EQ(fill_at(svg, "6.050", "55.000"), "#fce721");
+    EXPECT_EQ(bar_labels_of(svg).back(), "1,000,000");
+    EXPECT_EQ(count_of(svg, "<rect class=\"catch-all\""), 18u);
+    EXPECT_EQ(text_of(svg, "note").find("left out of the colour range"), std::string::npos);
+
+    // Counts in the catch-alls alone still make a scale.
+    dir_.write("only.sal", perinc_table({{60 * 18 + 5, 40}, {60 * 18 + 6, 400}}));
+    ASSERT_EQ(mapa({"map", "only.sal"}).status, 0);
+    EXPECT_EQ(bar_labels_of(dir_.read("only.svg")), (std::vector<std::string>{"40", "100", "400"}));
+}
+
+TEST_F(Mapa, ColoursTheMapsOfDifferentRunsAlikeOnAGivenRange)
+{
+    dir_.write("a.sal", perinc_table({{0, 10}, {1, 500}}));
+    dir_.write("b.sal", perinc_table({{0, 10}, {1, 50'000}}));
+    ASSERT_EQ(mapa({"map", "a.sal"}).status, 0);
+    ASSERT_EQ(mapa({"map", "b.sal"}).status, 0);
+    EXPECT_EQ(fill_at(dir_.read("a.svg"), "0.050", "15.000"), fill_at(dir_.read("b.svg"), "0.050", "15.000"))
+        << "each map's greatest count at its light end";
+    ASSERT_EQ(mapa({"map", "--force", "--range", "1:100000", "a.sal"}).status, 0);
+    ASSERT_EQ(mapa({"map", "--force", "--range", "1:100000", "b.sal"}).status, 0);
+    const std::string a = dir_.read("a.svg"), b = dir_.read("b.svg");
+    EXPECT_EQ(fill_at(a, "0.050", "5.000"), fill_at(b, "0.050", "5.000"));
+    EXPECT_NE(fill_at(a, "0.050", "15.000"), fill_at(b, "0.050", "15.000"));
+    EXPECT_EQ(bar_labels_of(a), (std::vector<std::string>{"1", "10", "100", "1,000", "10,000", "100,000"}));
+
+    // Counts beyond the range take its ends' colours, and the note says so.
+    ASSERT_EQ(mapa({"map", "--force", "--range", "20:100", "a.sal"}).status, 0);
+    const std::string narrow = dir_.read("a.svg");
+    EXPECT_EQ(fill_at(narrow, "0.050", "5.000"), "#470155");
+    EXPECT_EQ(fill_at(narrow, "0.050", "15.000"), "#fce721");
+    EXPECT_NE(text_of(narrow, "note").find("beyond the colour bar's ends"), std::string::npos);
+
+    // Halfway up a linear 0:100 is 50; up a logarithmic 1:100, 10.
+    dir_.write("c.sal", perinc_table({{0, 50}, {1, 10}}));
+    ASSERT_EQ(mapa({"map", "-o", "linear.svg", "--linear", "--range", "0:100", "c.sal"}).status, 0);
+    ASSERT_EQ(mapa({"map", "-o", "log.svg", "--range", "1:100", "c.sal"}).status, 0);
+    const std::string linear = dir_.read("linear.svg");
+    EXPECT_EQ(fill_at(linear, "0.050", "5.000"), fill_at(dir_.read("log.svg"), "0.050", "15.000"));
+    EXPECT_EQ(bar_labels_of(linear), (std::vector<std::string>{"0", "20", "40", "60", "80", "100"}));
+    EXPECT_NE(linear.find(">count, linear<"), std::string::npos);
+}
+
+TEST_F(Mapa, SaysNoCountsForATableOfZeros)
+{
+    dir_.write("zeros.sal", perinc_table({}));
+    ASSERT_EQ(mapa({"map", "zeros.sal"}).status, 0);
+    const std::string svg = dir_.read("zeros.svg");
+    EXPECT_NE(svg.find(">no counts<"), std::string::npos);
+    EXPECT_EQ(svg.find("<rect class=\"bar\""), std::string::npos);
+    EXPECT_EQ(bar_labels_of(svg), std::vector<std::string>{});
+    EXPECT_TRUE(title_of(svg).ends_with("total 0"));
+}
+
+TEST_F(Mapa, DrawsSeveralTablesAsTheirSumAndSaysHowMany)
+{
+    dir_.write("a.sal", perinc_table({{0, 1}, {40, 2}}));
+    dir_.write("b.sal", perinc_table({{0, 10}}));
+    dir_.write("c.sal", perinc_table({{40, 100}}));
+    ASSERT_EQ(mapa({"map", "-o", "all.svg", "a.sal", "b.sal", "c.sal"}).status, 0);
+    const std::string svg = dir_.read("all.svg");
+    EXPECT_EQ(title_of(svg), "a.sal (sum of 3 tables): residence counts over q and i, total 113");
+    std::map<std::string, long long> found;
+    for (const map_cell& cell : cells_of(svg))
+        if (cell.count != 0)
+            found[cell.x + " " + cell.y] = cell.count;
+    EXPECT_EQ(found, (std::map<std::string, long long>{{"0.050 5.000", 11}, {"0.250 45.000", 102}}));
+
+    dir_.write("other.sal", recperinc_table({}));
+    const child_result mixed = mapa({"map", "-o", "mixed.svg", "a.sal", "other.sal"});
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_TRUE(mixed.errors.starts_with("estados-mapa: other.sal:1: a table of another kind than a.sal"));
+    EXPECT_FALSE(dir_.exists("mixed.svg"));
+}
+
+TEST_F(Mapa, BreaksALongTitleIntoLinesWithinThePicture)
+{
+    const std::string name = std::string(90, 'W') + " of run 12.sal";
+    dir_.write(name, perinc_table({{0, 2'000'000'000}, {1, 2'000'000'000}}));
+    ASSERT_EQ(mapa({"map", "-o", "m.svg", name}).status, 0);
+    const std::string svg = dir_.read("m.svg");
+    const std::string title = title_of(svg);
+    EXPECT_TRUE(title.ends_with(" of run 12.sal: residence counts over q and i, total 4,000,000,000")) << title;
+    std::string letters = title.substr(0, title.find(" of run"));
+    std::erase(letters, ' ');
+    EXPECT_EQ(letters, std::string(90, 'W')) << "the name cut over lines of its own";
+    EXPECT_GE(count_of(svg.substr(svg.find("<text class=\"title\""), 3000), "<tspan"), 4u);
+
+    dir_.write("short.sal", perinc_table({{0, 2'000'000'000}, {1, 2'000'000'000}}));
+    ASSERT_EQ(mapa({"map", "short.sal"}).status, 0);
+    const std::regex width("<svg [^>]*width=\"([0-9.]+)\"");
+    std::smatch long_width, short_width;
+    const std::string short_svg = dir_.read("short.svg");
+    ASSERT_TRUE(std::regex_search(svg, long_width, width));
+    ASSERT_TRUE(std::regex_search(short_svg, short_width, width));
+    EXPECT_EQ(long_width[1], short_width[1]) << "the picture keeps its width";
+}
+
+/// The width and height of a PNG image, from its header.
+std::pair<unsigned, unsigned> png_size(const std::string& png)
+{
+    auto big_endian = [&](std::size_t at) {
+        unsigned value = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            value = value << 8 | static_cast<unsigned char>(png[at + k]);
+        return value;
+    };
+    return {big_endian(16), big_endian(20)};
+}
+
+TEST_F(Mapa, RendersTheSvgAsPngAndPdf)
+{
+    if (!ESTADOS_MAP_PICTURES)
+        GTEST_SKIP() << "built without librsvg and cairo (ESTADOS_WITH_LIBRSVG): maps are SVG only";
+    dir_.write("recperinc.sal", recperinc_table({{5, 3}, {700, 9}}));
+    for (const char* output : {"m.svg", "m.png", "m.PDF"})
+        ASSERT_EQ(mapa({"map", "-o", output, "recperinc.sal"}).status, 0) << output;
+    const std::string svg = dir_.read("m.svg");
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(svg, size, std::regex("<svg [^>]*width=\"([0-9.]+)\" height=\"([0-9.]+)\"")));
+    const double width = std::stod(size[1]), height = std::stod(size[2]);
+
+    const std::string png = dir_.read("m.png");
+    ASSERT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n"));
+    EXPECT_EQ(png_size(png), std::pair(static_cast<unsigned>(std::ceil(width)), static_cast<unsigned>(std::ceil(height))));
+    const std::string pdf = dir_.read("m.PDF");
+    ASSERT_TRUE(pdf.starts_with("%PDF-"));
+    char media_box[64];
+    std::snprintf(media_box, sizeof media_box, "/MediaBox [ 0 0 %g %g ]", width * 0.75, height * 0.75);
+    EXPECT_NE(pdf.find(media_box), std::string::npos) << media_box << " (96 pixels to the inch)";
+
+    if (std::string(FILE_PROGRAM_PATH).ends_with("NOTFOUND") || std::string(FILE_PROGRAM_PATH).empty())
+        GTEST_SKIP() << "no `file` program to name the forms";
+    const struct {
+        const char* name;
+        std::string form;
+    } forms[] = {
+        {"m.png", "PNG image data, " + std::to_string(png_size(png).first) + " x " +
+                      std::to_string(png_size(png).second)},
+        {"m.PDF", "PDF document"},
+    };
+    for (const auto& [name, form] : forms) {
+        child_options options;
+        options.working_directory = dir_.path();
+        options.arguments = {"-b", name};
+        const child_result named = run_child(FILE_PROGRAM_PATH, options);
+        EXPECT_TRUE(named.output.starts_with(form)) << named.output;
+    }
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ rm -rf -- "$new"
 mkdir -- "$new"
 for tool; do
     "$mapa" sum -o "$new/$tool.sal" "${runs[@]/%//$tool.sal}"
-    "$mapa" map -o "$new/$tool.svg" "$new/$tool.sal"
+    # The map drawn from the runs' tables says in its title how many it sums.
+    "$mapa" map -o "$new/$tool.svg" "${runs[@]/%//$tool.sal}"
 done
 {
     echo "# runs summed by job ${SLURM_JOB_ID:-(none)} on $HOSTNAME, $(date -u '+%Y-%m-%d %H:%M:%S') UTC: $*"

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""The example's maps drawn by a real browser: headless Chromium renders the
-SVG that estados-mapa writes for perinc.sal to PNG, and the pixels at the
-centres of known cells and at both ends of the colour bar must have the
-colours the map gives them; and every text of each kind of map, laid out in
-the browser, lies within the picture."""
+"""The maps drawn by a real browser: headless Chromium renders the SVG that
+estados-mapa writes for the example's perinc.sal to PNG, and the pixels at
+the centres of known cells and at both ends of the colour bar must have the
+colours the map gives them. Then the maps of every kind of table, of the
+example and of a larger generated run (with a long file name, --range and
+--linear among them), are opened in windows of 1200 x 900 and 800 x 600:
+the whole picture must lie in the window, every text within the picture,
+and no two texts over each other, as the browser lays them out."""
 
 import argparse
 import math
@@ -14,6 +17,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 import zlib
 
 
@@ -69,6 +73,7 @@ def main():
     parser.add_argument("--mapa", required=True)
     parser.add_argument("--perinc", required=True)
     parser.add_argument("--example", required=True)
+    parser.add_argument("--generator", required=True)
     parser.add_argument("--browser", default=shutil.which("chromium") or "/usr/bin/chromium")
     args = parser.parse_args()
     if not os.path.exists(args.browser):
@@ -103,7 +108,7 @@ def main():
         # Body 10 spends its three states at q 2.25 AU, i 25 degrees; the last
         # cell is empty; the colour bar runs from its bottom to its top.
         checks = [("q 2.250, i 25.000", by_place[("2.250", "25.000")]),
-                  ("q 6.050, i 175.000", by_place[("6.050", "175.000")]),
+                  ("q 5.950, i 175.000", by_place[("5.950", "175.000")]),
                   ("the least count", min((c for c in cells if c["data-count"] != "0"),
                                           key=lambda c: int(c["data-count"]))),
                   ("the colour bar's low end", bar[0]), ("the colour bar's high end", bar[-1])]
@@ -122,51 +127,103 @@ def main():
         if problems:
             fail("; ".join(problems))
 
-        # Every text of every kind of map, its note under the maps included,
-        # lies within the picture as the browser lays it out in the map's fonts.
+        # The maps of every kind of table, of the example and of a larger run.
         tools_dir = os.path.dirname(os.path.abspath(args.perinc))
-        for kind in ("perinc", "recinc", "recper", "recperinc"):
-            if kind != "perinc":
-                subprocess.run([os.path.join(tools_dir, kind)], cwd=work, check=True, stdout=subprocess.DEVNULL)
-                subprocess.run([args.mapa, "map", kind + ".sal"], cwd=work, check=True)
-            kind_svg = open(os.path.join(work, kind + ".svg")).read()
-            outside = texts_outside(kind_svg, os.path.join(work, kind + "-bounds.html"), command[:-2])
-            if outside:
-                fail("%s map: texts past the picture's edges: %s" % (kind, "; ".join(outside)))
-            print("every text of the %s map within its picture" % kind)
+        kinds = ("perinc", "recinc", "recper", "recperinc")
+        large = os.path.join(work, "large")
+        os.mkdir(large)
+        subprocess.run([args.generator, "--bytes", "60M", "--bodies", "3000", "--style", "short",
+                        "--output", os.path.join(large, "orbitas.sal")], check=True, stdout=subprocess.DEVNULL)
+        maps = []
+        for folder in (work, large):
+            for kind in kinds:
+                if not (folder == work and kind == "perinc"):
+                    subprocess.run([os.path.join(tools_dir, kind)], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+                    subprocess.run([args.mapa, "map", kind + ".sal"], cwd=folder, check=True)
+                maps.append(os.path.join(folder, kind + ".svg"))
+        # A long name and a large total, and the colour scales chosen by hand.
+        long_name = "recper of the integration with the planets' masses doubled, run 12 of 40.sal"
+        shutil.copy(os.path.join(large, "recper.sal"), os.path.join(large, long_name))
+        for name, options in ((long_name, []), ("recper.sal", ["--range", "1:10000000"]),
+                              ("perinc.sal", ["--linear"]), ("recinc.sal", ["--linear", "--range", "0:98000"]),
+                              ("recperinc.sal", ["--range", "980:5000"])):
+            output = os.path.join(large, "%s %s.svg" % (name, " ".join(options)))
+            subprocess.run([args.mapa, "map", "-o", output] + options + [name], cwd=large, check=True)
+            maps.append(output)
+        with open(os.path.join(large, "perinc.sal")) as table:
+            most = max(int(line[20:]) for line in list(table)[1:])
+        if most < 10000:
+            fail("the generated run's counts are small: at most %d" % most)
+
+        problems = []
+        for window in ((1200, 900), (800, 600)):
+            for path in maps:
+                found = layout_problems(path, window, command[:-3])
+                problems += ["%s in %dx%d: %s" % (os.path.basename(path), window[0], window[1], p) for p in found]
+            print("every map within a window of %dx%d, its texts within it and apart" % window)
+        if problems:
+            fail("\n".join(problems))
 
 
-def texts_outside(svg, page, browser):
-    """The texts of `svg` that reach past its picture, with where, as the
-    browser `browser` (a command without its page) lays them out."""
+def layout_problems(svg_path, window, browser):
+    """What is wrong with the map at `svg_path` opened in a window of
+    `window` (width, height) by `browser` (a command without its window
+    size and page): a picture reaching past the window, a text past the
+    picture's edges, two texts over each other."""
+    page = svg_path + ".%dx%d.html" % window
     with open(page, "w") as html:
-        html.write("<!DOCTYPE html><html><body style=\"margin:0\">" + svg[svg.index("<svg"):] +
-                   "<pre id=\"outside\"></pre><script>\n"
-                   "const svg = document.querySelector('svg');\n"
-                   "const width = svg.viewBox.baseVal.width, height = svg.viewBox.baseVal.height;\n"
-                   "const lines = [];\n"
-                   "for (const text of svg.querySelectorAll('text')) {\n"
-                   "  const box = text.getBBox();\n"
-                   "  // The box's corners in the picture's units, through any rotation of the text.\n"
-                   "  const to_picture = svg.getScreenCTM().inverse().multiply(text.getScreenCTM());\n"
-                   "  for (const [x, y] of [[box.x, box.y], [box.x + box.width, box.y],\n"
-                   "                        [box.x, box.y + box.height], [box.x + box.width, box.y + box.height]]) {\n"
-                   "    const p = new DOMPoint(x, y).matrixTransform(to_picture);\n"
-                   "    if (p.x < 0 || p.y < 0 || p.x > width || p.y > height) {\n"
-                   "      lines.push(text.textContent + ' reaches ' + p.x + ' ' + p.y);\n"
-                   "      break;\n"
-                   "    }\n"
+        html.write("<!DOCTYPE html><html><body style=\"margin:0;overflow:hidden\">"
+                   "<iframe id=\"map\" src=\"" + "file://" + urllib.parse.quote(svg_path) + "\" "
+                   "style=\"border:0;width:100vw;height:100vh;display:block\"></iframe>"
+                   "<pre id=\"problems\"></pre><script>\n"
+                   "window.addEventListener('load', () => {\n"
+                   "  const frame = document.getElementById('map');\n"
+                   "  const svg = frame.contentDocument.documentElement;\n"
+                   "  const width = svg.viewBox.baseVal.width, height = svg.viewBox.baseVal.height;\n"
+                   "  const lines = [];\n"
+                   "  // The picture's corners in the window.\n"
+                   "  for (const [x, y] of [[0, 0], [width, height]]) {\n"
+                   "    const p = new DOMPoint(x, y).matrixTransform(svg.getScreenCTM());\n"
+                   "    if (p.x < -0.5 || p.y < -0.5 || p.x > frame.clientWidth + 0.5 || p.y > frame.clientHeight + 0.5)\n"
+                   "      lines.push('the picture reaches ' + p.x + ' ' + p.y + ' of the window');\n"
                    "  }\n"
-                   "}\n"
-                   "document.getElementById('outside').textContent = 'texts outside: ' + lines.length + '\\n' +\n"
-                   "  lines.join('\\n');\n"
+                   "  // Each text's box in the picture's units, through any rotation of the text.\n"
+                   "  const boxes = [];\n"
+                   "  for (const text of svg.querySelectorAll('text')) {\n"
+                   "    const box = text.getBBox();\n"
+                   "    const to_picture = svg.getScreenCTM().inverse().multiply(text.getScreenCTM());\n"
+                   "    const xs = [], ys = [];\n"
+                   "    for (const [x, y] of [[box.x, box.y], [box.x + box.width, box.y],\n"
+                   "                          [box.x, box.y + box.height], [box.x + box.width, box.y + box.height]]) {\n"
+                   "      const p = new DOMPoint(x, y).matrixTransform(to_picture);\n"
+                   "      xs.push(p.x); ys.push(p.y);\n"
+                   "    }\n"
+                   "    const b = {text: text.textContent, left: Math.min(...xs), right: Math.max(...xs),\n"
+                   "               top: Math.min(...ys), bottom: Math.max(...ys)};\n"
+                   "    if (b.left < 0 || b.top < 0 || b.right > width || b.bottom > height)\n"
+                   "      lines.push(b.text + ' reaches past the picture: ' + [b.left, b.top, b.right, b.bottom]);\n"
+                   "    boxes.push(b);\n"
+                   "  }\n"
+                   "  for (let k = 0; k < boxes.length; ++k)\n"
+                   "    for (let j = k + 1; j < boxes.length; ++j) {\n"
+                   "      const a = boxes[k], b = boxes[j];\n"
+                   "      const across = Math.min(a.right, b.right) - Math.max(a.left, b.left);\n"
+                   "      const down = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);\n"
+                   "      if (across > 0.5 && down > 0.5)\n"
+                   "        lines.push(a.text + ' over ' + b.text + ' by ' + across + ' x ' + down);\n"
+                   "    }\n"
+                   "  document.getElementById('problems').textContent = 'texts measured: ' + boxes.length +\n"
+                   "    '\\nproblems: ' + lines.length + '\\n' + lines.join('\\n');\n"
+                   "});\n"
                    "</script></body></html>")
-    dumped = subprocess.run(browser + ["--dump-dom", "file://" + page], check=True, capture_output=True, text=True,
-                            timeout=120).stdout
-    outside = re.search(r"texts outside: (\d+)\n([^<]*)</pre>", dumped)
-    if outside is None:
-        fail("the browser did not measure the map's texts")
-    return [] if outside.group(1) == "0" else outside.group(2).splitlines()
+    dumped = subprocess.run(browser + ["--window-size=%d,%d" % window, "--allow-file-access-from-files",
+                                       "--virtual-time-budget=10000", "--dump-dom", "file://" + page],
+                            check=True, capture_output=True, text=True, timeout=120).stdout
+    measured = re.search(r"texts measured: (\d+)\nproblems: (\d+)\n([^<]*)</pre>", dumped)
+    if measured is None or measured.group(1) == "0":
+        fail("the browser did not measure the texts of " + svg_path)
+    return [] if measured.group(2) == "0" else measured.group(3).splitlines()
+
 
 if __name__ == "__main__":
     main()

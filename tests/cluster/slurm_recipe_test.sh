@@ -182,7 +182,7 @@ for ((k = 1; k <= runs_count; k++)); do
 done
 for tool in "${tools[@]}"; do
     "$mapa" sum -o "$scratch/ref/sums/$tool.sal" "$scratch/ref"/run*/"$tool.sal"
-    "$mapa" map -o "$scratch/ref/sums/$tool.svg" "$scratch/ref/sums/$tool.sal"
+    "$mapa" map -o "$scratch/ref/sums/$tool.svg" "$scratch/ref"/run*/"$tool.sal"
 done
 broken_run=$(run_name "$broken")
 cp -- "$scratch/runs/$broken_run/orbitas.sal" "$scratch/good-orbitas.sal"

@@ -101,12 +101,13 @@ run_programs() {
     for _ in 1 2 3; do
       (cd "$out/$snapshot" && set +e
        rm -f perinc.svg all.svg twice.sal recperinc.npy recinc.csv
+       cp recper.sal recper-again.sal  # a table is summed once a name
        # shellcheck disable=SC2086
        {
          $launcher "$mapa" --version; echo "status $?"
          $launcher "$mapa" map perinc.sal; echo "status $?"
          $launcher "$mapa" map -o all.svg recperinc.sal; echo "status $?"
-         $launcher "$mapa" sum -o twice.sal recper.sal recper.sal; echo "status $?"
+         $launcher "$mapa" sum -o twice.sal recper.sal recper-again.sal; echo "status $?"
          $launcher "$mapa" export recperinc.sal; echo "status $?"
          $launcher "$mapa" export -o recinc.csv recinc.sal; echo "status $?"
        } > mapa.stdout 2> mapa.stderr)
@@ -215,7 +216,8 @@ for run in one two; do
   echo "$work/runs/$run" >> "$study/runs.txt"
 done
 if (cd "$study" && ./local.sh -j 2 > "$work/recipe.out" 2>&1) &&
-   /usr/bin/estados-mapa sum -o "$work/twice.sal" "$work/deb/example/perinc.sal" "$work/deb/example/perinc.sal" &&
+   cp "$work/deb/example/perinc.sal" "$work/perinc-again.sal" &&
+   /usr/bin/estados-mapa sum -o "$work/twice.sal" "$work/deb/example/perinc.sal" "$work/perinc-again.sal" &&
    cmp -s "$study/sums/perinc.sal" "$work/twice.sal"; then
   pass "the cluster recipe runs from $doc/examples/cluster and sums the runs' tables"
 else

@@ -1,5 +1,7 @@
 #include "heat_map.h"
 
+#include "text_width.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -93,38 +95,27 @@ std::string escaped(std::string_view text)
     return out;
 }
 
-/// The footnote's type: its size, a width per character that no text of
-/// these notes exceeds on average in the fonts named (DejaVu Sans is the
-/// widest), and the distance between its lines.
+/// The footnote's type and the distance between its lines.
 constexpr double note_font_size = 10;
-constexpr double note_character_width = 6.2;
 constexpr double note_line_height = 13;
 
-/// `text` broken at blanks into lines of at most `width` units.
-std::vector<std::string> wrapped(std::string_view text, double width)
-{
-    const auto most = static_cast<std::size_t>(std::max(1.0, width / note_character_width));
-    std::vector<std::string> lines;
-    std::string line;
-    while (!text.empty()) {
-        const std::size_t blank = text.find(' ');
-        const std::string_view word = text.substr(0, blank);
-        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
-        if (!line.empty() && line.size() + 1 + word.size() > most) {
-            lines.push_back(std::move(line));
-            line.clear();
-        }
-        line.append(line.empty() ? "" : " ").append(word);
-    }
-    if (!line.empty())
-        lines.push_back(std::move(line));
-    return lines;
-}
+/// The title's type and the distance between its lines.
+constexpr double title_font_size = 16;
+constexpr double title_line_height = 20;
+
+/// The colour bar's labels: their type, and the least distance between two
+/// of them that keeps their boxes (1.16 em high in DejaVu Sans) apart.
+constexpr double bar_font_size = 11;
+constexpr double bar_label_gap = 14;
+/// From the bar's left edge to where its labels start.
+constexpr double bar_label_offset = bar_width + 7;
 
 /// One two-axis map: counts over `x` (horizontal) and `y` (vertical).
 struct panel {
     const table_axis* x;
     const table_axis* y;
+    bool x_open;  // the last cell on x is a catch-all
+    bool y_open;
     std::string heading;
     std::vector<std::int64_t> counts;  // x index * y cells + y index; a lower bound where `beyond`
     std::vector<bool> beyond;  // a count of the table was asterisks
@@ -132,6 +123,15 @@ struct panel {
 
 /// What a count written as asterisks is taken as: the least it can be.
 constexpr std::int64_t least_beyond_field = 10'000'000'000;
+
+/// Whether the last cell of `axis` holds everything beyond it: q and 1/a
+/// have no upper bound, while i ends at 180 degrees.
+bool has_catch_all(const table_axis& axis) { return axis.name == "q" || axis.name == "1/a"; }
+
+bool is_catch_all(const panel& p, int ix, int iy)
+{
+    return (p.x_open && ix == p.x->axis.cell_count - 1) || (p.y_open && iy == p.y->axis.cell_count - 1);
+}
 
 double lower_edge(const table_axis& axis) { return axis.axis.centre_of(0) - axis.width / 2; }
 double upper_edge(const table_axis& axis) { return axis.axis.centre_of(axis.axis.cell_count - 1) + axis.width / 2; }
@@ -159,7 +159,7 @@ std::string tick_label(double value, double step)
     return text;
 }
 
-void draw_panel(std::string& svg, const panel& p, double left, double top, std::int64_t least, std::int64_t most)
+void draw_panel(std::string& svg, const panel& p, double left, double top, const colour_scale& scale)
 {
     const double x0 = lower_edge(*p.x), x1 = upper_edge(*p.x);
     const double y0 = lower_edge(*p.y), y1 = upper_edge(*p.y);
@@ -179,7 +179,7 @@ void draw_panel(std::string& svg, const panel& p, double left, double top, std::
             const double cy = p.y->axis.centre_of(iy);
             const double left_edge = x_at(cx - p.x->width / 2), right_edge = x_at(cx + p.x->width / 2);
             const double top_edge = y_at(cy + p.y->width / 2), bottom_edge = y_at(cy - p.y->width / 2);
-            const std::string fill = count == 0 ? std::string(empty_colour) : colour_of_count(count, least, most);
+            const std::string fill = count == 0 ? std::string(empty_colour) : colour_of_count(count, scale);
             svg += "<rect class=\"cell\" x=\"" + number(left_edge) + "\" y=\"" + number(top_edge) + "\" width=\"" +
                    number(right_edge - left_edge) + "\" height=\"" + number(bottom_edge - top_edge) + "\" fill=\"" +
                    fill + "\" data-x=\"" + tick_label(cx, 0.001) + "\" data-y=\"" + tick_label(cy, 0.001) +
@@ -189,6 +189,21 @@ void draw_panel(std::string& svg, const panel& p, double left, double top, std::
         }
     }
     svg += "</g>\n";
+    // The catch-all cells hatched over their colour; the pointer passes
+    // through to the cell's tooltip.
+    for (int ix = 0; ix < x_cells; ++ix) {
+        for (int iy = 0; iy < y_cells; ++iy) {
+            if (!is_catch_all(p, ix, iy))
+                continue;
+            const double cx = p.x->axis.centre_of(ix);
+            const double cy = p.y->axis.centre_of(iy);
+            const double left_edge = x_at(cx - p.x->width / 2), right_edge = x_at(cx + p.x->width / 2);
+            const double top_edge = y_at(cy + p.y->width / 2), bottom_edge = y_at(cy - p.y->width / 2);
+            svg += "<rect class=\"catch-all\" x=\"" + number(left_edge) + "\" y=\"" + number(top_edge) +
+                   "\" width=\"" + number(right_edge - left_edge) + "\" height=\"" + number(bottom_edge - top_edge) +
+                   "\" fill=\"url(#catch-all)\" pointer-events=\"none\"/>\n";
+        }
+    }
     svg += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" + number(plot_width) + "\" height=\"" +
            number(plot_height) + "\" fill=\"none\" stroke=\"#444\" stroke-width=\"1\"/>\n";
 
@@ -215,56 +230,118 @@ void draw_panel(std::string& svg, const panel& p, double left, double top, std::
            ") rotate(-90)\" text-anchor=\"middle\" font-size=\"13\">" + escaped(p.y->label) + "</text>\n";
 }
 
-void draw_colour_bar(std::string& svg, double left, double top, std::int64_t least, std::int64_t most)
+/// The hatching of the catch-all cells: light and dark strokes, which show
+/// on every colour of the palette and on the empty cells' grey.
+constexpr std::string_view catch_all_pattern =
+    "<defs><pattern id=\"catch-all\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
+    "patternTransform=\"rotate(45)\"><line x1=\"1\" y1=\"0\" x2=\"1\" y2=\"6\" stroke=\"#ffffff\" "
+    "stroke-opacity=\"0.75\" stroke-width=\"1.5\"/><line x1=\"3\" y1=\"0\" x2=\"3\" y2=\"6\" stroke=\"#000000\" "
+    "stroke-opacity=\"0.45\" stroke-width=\"1\"/></pattern></defs>\n";
+
+/// The colour bar with its labels, or "no counts" where there is none to
+/// show; under it the swatches of the empty and the catch-all cells.
+void draw_colour_bar(std::string& svg, double left, double top, const colour_scale* scale)
 {
-    const double step_height = plot_height / bar_steps;
-    svg += "<g shape-rendering=\"crispEdges\">\n";
-    for (int k = 0; k < bar_steps; ++k) {
-        const double t = (k + 0.5) / bar_steps;
-        svg += "<rect class=\"bar\" x=\"" + number(left) + "\" y=\"" +
-               number(top + plot_height - (k + 1) * step_height) + "\" width=\"" + number(bar_width) + "\" height=\"" +
-               number(step_height + 0.5) + "\" fill=\"" + colour_at(t) + "\"/>\n";
+    if (scale == nullptr) {
+        svg += "<text x=\"" + number(left) + "\" y=\"" + number(top + plot_height / 2) +
+               "\" font-size=\"13\">no counts</text>\n";
+    } else {
+        const double step_height = plot_height / bar_steps;
+        svg += "<g shape-rendering=\"crispEdges\">\n";
+        for (int k = 0; k < bar_steps; ++k) {
+            const double t = (k + 0.5) / bar_steps;
+            svg += "<rect class=\"bar\" x=\"" + number(left) + "\" y=\"" +
+                   number(top + plot_height - (k + 1) * step_height) + "\" width=\"" + number(bar_width) +
+                   "\" height=\"" + number(step_height + 0.5) + "\" fill=\"" + colour_at(t) + "\"/>\n";
+        }
+        svg += "</g>\n";
+        svg += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" + number(bar_width) +
+               "\" height=\"" + number(plot_height) + "\" fill=\"none\" stroke=\"#444\"/>\n";
+        for (const std::int64_t label : bar_labels(*scale, plot_height, bar_label_gap)) {
+            const double at = top + plot_height - scale->position_of(label) * plot_height;
+            svg += "<line x1=\"" + number(left + bar_width) + "\" y1=\"" + number(at) + "\" x2=\"" +
+                   number(left + bar_width + 4) + "\" y2=\"" + number(at) + "\" stroke=\"#444\"/>\n";
+            svg += "<text class=\"bar-label\" x=\"" + number(left + bar_label_offset) + "\" y=\"" + number(at + 4) +
+                   "\">" + grouped(label) + "</text>\n";
+        }
     }
-    svg += "</g>\n";
-    svg += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" + number(bar_width) + "\" height=\"" +
-           number(plot_height) + "\" fill=\"none\" stroke=\"#444\"/>\n";
-    // Labels at the ends and at the powers of ten between them.
-    std::vector<std::int64_t> labels{least};
-    for (std::int64_t power = 10; power < most && power <= std::numeric_limits<std::int64_t>::max() / 10; power *= 10)
-        if (power > least)
-            labels.push_back(power);
-    if (most != least)
-        labels.push_back(most);
-    const double span = std::log(static_cast<double>(most)) - std::log(static_cast<double>(least));
-    for (std::int64_t label : labels) {
-        const double t =
-            span > 0 ? (std::log(static_cast<double>(label)) - std::log(static_cast<double>(least))) / span : 1.0;
-        const double at = top + plot_height - t * plot_height;
-        svg += "<line x1=\"" + number(left + bar_width) + "\" y1=\"" + number(at) + "\" x2=\"" +
-               number(left + bar_width + 4) + "\" y2=\"" + number(at) + "\" stroke=\"#444\"/>\n";
-        svg += "<text x=\"" + number(left + bar_width + 7) + "\" y=\"" + number(at + 4) + "\">" + grouped(label) +
-               "</text>\n";
-    }
-    svg += "<text x=\"" + number(left) + "\" y=\"" + number(top - 9) + "\" font-size=\"13\">count</text>\n";
-    // The empty cells' swatch.
+    // Higher than the panels' headings, clear of the top label's box.
+    svg += "<text x=\"" + number(left) + "\" y=\"" + number(top - 14) + "\" font-size=\"13\">" +
+           (scale != nullptr && scale->linear ? "count, linear" : "count") + "</text>\n";
     svg += "<rect class=\"empty\" x=\"" + number(left) + "\" y=\"" + number(top + plot_height + 14) + "\" width=\"" +
            number(bar_width) + "\" height=\"14\" fill=\"" + std::string(empty_colour) + "\" stroke=\"#444\"/>\n";
-    svg += "<text x=\"" + number(left + bar_width + 7) + "\" y=\"" + number(top + plot_height + 25) +
+    svg += "<text x=\"" + number(left + bar_label_offset) + "\" y=\"" + number(top + plot_height + 25) +
            "\">0 (empty)</text>\n";
+    svg += "<rect x=\"" + number(left) + "\" y=\"" + number(top + plot_height + 32) + "\" width=\"" +
+           number(bar_width) + "\" height=\"14\" fill=\"" + colour_at(0.5) +
+           "\" stroke=\"#444\"/>\n<rect x=\"" + number(left) + "\" y=\"" + number(top + plot_height + 32) +
+           "\" width=\"" + number(bar_width) + "\" height=\"14\" fill=\"url(#catch-all)\"/>\n";
+    svg += "<text x=\"" + number(left + bar_label_offset) + "\" y=\"" + number(top + plot_height + 43) +
+           "\">catch-all</text>\n";
 }
 
 }  // namespace
 
-colour_text colour_of_count(std::int64_t count, std::int64_t least, std::int64_t most)
+colour_text colour_of_count(std::int64_t count, const colour_scale& scale)
 {
-    if (most <= least)
-        return colour_at(1.0);
-    const double t = (std::log(static_cast<double>(count)) - std::log(static_cast<double>(least))) /
-                     (std::log(static_cast<double>(most)) - std::log(static_cast<double>(least)));
-    return colour_at(t);
+    return colour_at(scale.position_of(count));
 }
 
-std::string heat_map_svg(const count_table& table, const table_layout& layout, std::string_view name)
+namespace {
+
+/// The scale that `style` asks for, or by default the least and greatest
+/// non-zero counts of the cells that are not catch-alls (of all cells when
+/// asked, or when only catch-alls hold counts); none when nothing is counted.
+std::optional<colour_scale> scale_for(const std::vector<panel>& panels, const map_style& style)
+{
+    if (style.range)
+        return colour_scale{style.range->first, style.range->second, style.linear};
+    std::int64_t least[2] = {0, 0}, most[2] = {0, 0};  // [0] outside the catch-alls, [1] everywhere
+    for (const panel& p : panels) {
+        const int y_cells = p.y->axis.cell_count;
+        for (std::size_t at = 0; at < p.counts.size(); ++at) {
+            const std::int64_t count = p.counts[at];
+            if (count == 0)
+                continue;
+            const bool catch_all =
+                is_catch_all(p, static_cast<int>(at) / y_cells, static_cast<int>(at) % y_cells);
+            for (int k = catch_all ? 1 : 0; k < 2; ++k) {
+                least[k] = least[k] == 0 ? count : std::min(least[k], count);
+                most[k] = std::max(most[k], count);
+            }
+        }
+    }
+    const int k = style.include_catch_all || most[0] == 0 ? 1 : 0;
+    if (most[k] == 0)
+        return std::nullopt;
+    return colour_scale{least[k], most[k], style.linear};
+}
+
+/// The cells that hold more than their edges say, as sentences for the note.
+std::string open_cells_note(const std::vector<table_axis>& axes, bool catch_all_in_range)
+{
+    std::string note;
+    bool open = false;
+    for (const table_axis& axis : axes) {
+        if (axis.name == "q")
+            note += " The last q cell also holds every q of 6.1 AU or more, the first every q between -0.1 AU and 0.";
+        if (axis.name == "1/a")
+            note += " The last 1/a cell also holds every 1/a of 0.21 or more, the first every 1/a between -0.01 and 0.";
+        if (axis.name == "i")
+            note += " The first i cell also holds every i between -10 degrees and 0.";
+        open = open || has_catch_all(axis);
+    }
+    if (open)
+        note += catch_all_in_range ? " These catch-all last cells are hatched."
+                                   : " These catch-all last cells are hatched, and their counts are left out of the "
+                                     "colour range.";
+    return note;
+}
+
+}  // namespace
+
+std::string heat_map_svg(const count_table& table, const table_layout& layout, std::string_view name,
+                         const map_style& style)
 {
     const std::vector<table_axis>& axes = layout.axes();
     // The pairs of axes drawn, each summed over the others.
@@ -282,7 +359,7 @@ std::string heat_map_svg(const count_table& table, const table_layout& layout, s
         total_beyond = total_beyond || count == count_beyond_field;
     }
     for (auto [x, y] : pairs) {
-        panel p{&axes[x], &axes[y], {}, {}, {}};
+        panel p{&axes[x], &axes[y], has_catch_all(axes[x]), has_catch_all(axes[y]), {}, {}, {}};
         if (axes.size() > 2) {
             for (std::size_t k = 0; k < axes.size(); ++k)
                 if (k != x && k != y)
@@ -302,45 +379,59 @@ std::string heat_map_svg(const count_table& table, const table_layout& layout, s
         panels.push_back(std::move(p));
     }
 
-    std::int64_t least = 0, most = 0;
-    for (const panel& p : panels)
-        for (std::int64_t count : p.counts)
-            if (count > 0) {
-                least = least == 0 ? count : std::min(least, count);
-                most = std::max(most, count);
-            }
-    if (most == 0)
-        least = most = 1;  // an empty table: the bar still shows a scale
-
-    // The cells that hold more than their edges say, in a note under the maps
-    // wrapped within the picture.
-    std::string open_cells;
-    for (const table_axis& axis : axes) {
-        if (axis.name == "q")
-            open_cells += " The last q cell also holds every q of 6.1 AU or more, the first every q above -0.1 AU.";
-        if (axis.name == "1/a")
-            open_cells += " The last 1/a cell also holds every 1/a of 0.21 or more, the first every 1/a above -0.01.";
-        if (axis.name == "i")
-            open_cells += " The first i cell also holds i above -10 degrees.";
+    // A table of zeros has no scale to show: its cells are all empty grey.
+    const std::optional<colour_scale> scale =
+        total == 0 ? std::nullopt : scale_for(panels, style);
+    std::string note = open_cells_note(axes, style.include_catch_all || style.range.has_value());
+    if (scale) {
+        bool beyond_ends = false;
+        for (const panel& p : panels)
+            for (const std::int64_t count : p.counts)
+                beyond_ends = beyond_ends || (count != 0 && (count < scale->least || count > scale->most));
+        if (beyond_ends)
+            note += " Counts beyond the colour bar's ends take the colour of the end they pass.";
     }
+
+    // The bar's column is as wide as its longest label.
+    double bar_column = 120;
+    if (scale)
+        for (const std::int64_t label : bar_labels(*scale, plot_height, bar_label_gap))
+            bar_column = std::max(bar_column, 8 + bar_label_offset + text_width(grouped(label), bar_font_size) + 10);
     const double panel_width = left_margin + plot_width + right_gap;
-    const double width = static_cast<double>(panels.size()) * panel_width + bar_space;
-    const std::vector<std::string> note_lines = wrapped(open_cells.substr(1), width - 2 * left_margin);
-    const double note_top = title_height + panel_title_height + plot_height + bottom_margin - 6;
+    const double width = static_cast<double>(panels.size()) * panel_width + bar_column;
+
+    std::string axis_names;
+    for (std::size_t k = 0; k < axes.size(); ++k)
+        axis_names += (k == 0 ? "" : k + 1 == axes.size() ? " and " : ", ") + std::string(axes[k].name);
+    const std::string summed =
+        style.tables_summed > 1 ? " (sum of " + grouped(static_cast<std::int64_t>(style.tables_summed)) + " tables)"
+                                : "";
+    const std::vector<std::string> title_lines =
+        wrapped(std::string(name) + summed + ": residence counts over " + axis_names + ", total " +
+                    (total_beyond ? "more than " : "") + grouped(total),
+                width - left_margin - 12, title_font_size);
+    const double title_space = title_height + static_cast<double>(title_lines.size() - 1) * title_line_height;
+    const double top = title_space + panel_title_height;
+
+    const std::vector<std::string> note_lines = wrapped(note.substr(1), width - 2 * left_margin, note_font_size);
+    const double note_top = top + plot_height + bottom_margin - 6;
     const double height = note_top + static_cast<double>(note_lines.size() - 1) * note_line_height + 6;
     std::string svg;
     svg.reserve(table.counts.size() * 220 + 16384);
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    // Its natural size where the window has room, and within the window where not.
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" + number(height) +
            "\" viewBox=\"0 0 " + number(width) + " " + number(height) +
-           "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" font-size=\"11\" fill=\"#222\">\n";
-    svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-    std::string axis_names;
-    for (std::size_t k = 0; k < axes.size(); ++k)
-        axis_names += (k == 0 ? "" : k + 1 == axes.size() ? " and " : ", ") + std::string(axes[k].name);
-    svg += "<text x=\"" + number(left_margin) + "\" y=\"28\" font-size=\"16\">" + escaped(name) +
-           ": residence counts over " + escaped(axis_names) + ", total " + (total_beyond ? "more than " : "") +
-           grouped(total) + "</text>\n";
+           "\" style=\"max-width:100%;max-height:100vh\""
+           " font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" font-size=\"11\" fill=\"#222\">\n";
+    svg += catch_all_pattern;
+    svg += "<rect width=\"" + number(width) + "\" height=\"" + number(height) + "\" fill=\"#ffffff\"/>\n";
+    svg += "<text class=\"title\" x=\"" + number(left_margin) + "\" y=\"28\" font-size=\"" + number(title_font_size) +
+           "\">";
+    for (std::size_t k = 0; k < title_lines.size(); ++k)
+        svg += "<tspan x=\"" + number(left_margin) + "\" dy=\"" + number(k == 0 ? 0 : title_line_height) + "\">" +
+               escaped(title_lines[k]) + "</tspan>";
+    svg += "</text>\n";
     svg += "<text class=\"note\" x=\"" + number(left_margin) + "\" y=\"" + number(note_top) + "\" font-size=\"" +
            number(note_font_size) + "\" fill=\"#555\">";
     for (std::size_t k = 0; k < note_lines.size(); ++k)
@@ -348,10 +439,9 @@ std::string heat_map_svg(const count_table& table, const table_layout& layout, s
                escaped(note_lines[k]) + "</tspan>";
     svg += "</text>\n";
     for (std::size_t k = 0; k < panels.size(); ++k)
-        draw_panel(svg, panels[k], static_cast<double>(k) * panel_width + left_margin,
-                   title_height + panel_title_height, least, most);
-    draw_colour_bar(svg, static_cast<double>(panels.size()) * panel_width + 8, title_height + panel_title_height, least,
-                    most);
+        draw_panel(svg, panels[k], static_cast<double>(k) * panel_width + left_margin, top,
+                   scale ? *scale : colour_scale{1, 1});
+    draw_colour_bar(svg, static_cast<double>(panels.size()) * panel_width + 8, top, scale ? &*scale : nullptr);
     svg += "</svg>\n";
     return svg;
 }

@@ -1,0 +1,57 @@
+#include "console_report.h"
+
+#include "count_table.h"
+
+#include <cstdlib>
+
+namespace estados::mapa {
+
+std::string one_line(const std::string& message)
+{
+    std::string out;
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            append_hex_escape(out, byte);
+        else
+            out += c;
+    }
+    return out;
+}
+
+platform::error_code write_whole(platform::file_handle file, std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const platform::transfer written = platform::write(file, text.data() + at, text.size() - at);
+        if (platform::class_of(written.error) == platform::error_class::interrupted)
+            continue;
+        if (written.error != 0)
+            return written.error;
+        at += written.bytes;
+    }
+    return 0;
+}
+
+// A report that standard error refuses goes nowhere: the status still tells.
+void usage_error(const std::string& message, std::string_view command)
+{
+    const std::string help = command.empty() ? "estados-mapa --help" : "estados-mapa " + std::string(command) + " --help";
+    write_whole(platform::standard_error(),
+                "estados-mapa: " + one_line(message) + "\nTry '" + help + "' for more information.\n");
+    std::exit(2);
+}
+
+void fail(const std::string& message)
+{
+    write_whole(platform::standard_error(), "estados-mapa: " + one_line(message) + "\n");
+    std::exit(1);
+}
+
+void answer(const std::string& text)
+{
+    if (const platform::error_code error = write_whole(platform::standard_output(), text); error != 0)
+        fail(std::string("standard output: ") + platform::error_text(error));
+    std::exit(0);
+}
+
+}  // namespace estados::mapa
