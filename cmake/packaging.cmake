@@ -5,9 +5,10 @@
 #   snapshot and the cluster recipe; a .deb of that tree (for amd64, or
 #   arm64 from the aarch64 cross build), and from a build with
 #   ESTADOS_STATIC a .tar.gz whose programs need no library at all.
-# - Windows: the five statically linked .exe files, the README, LICENSE and
-#   CHANGELOG, a README.txt for the console, and the example snapshot with
-#   its maps in example/ and example/maps/, in a .zip that runs from any folder.
+# - Windows: the five statically linked .exe files, the README with its
+#   pictures, LICENSE, CHANGELOG, a README.txt for the console, the example
+#   snapshot with its maps (examples/, examples/maps/) and the cluster
+#   recipe, in a .zip that runs from any folder.
 
 set(estados_programs perinc recinc recper recperinc estados-mapa)
 
@@ -17,10 +18,7 @@ if(WIN32)
   # Windows' own editors and consoles want CR LF line ends.
   configure_file(packaging/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
-  # The maps apart from the snapshot, so that a map drawn there anew does not
-  # meet one of the same name.
-  install(FILES examples/orbitas.sal DESTINATION example)
-  install(FILES docs/perinc.svg docs/recperinc.svg DESTINATION example/maps)
+  set(estados_doc_dir .)
 else()
   install(TARGETS ${estados_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -28,11 +26,13 @@ else()
   set(compressed_pages)
   foreach(program ${estados_programs})
     set(page ${PROJECT_SOURCE_DIR}/docs/man/${program}.1)
-    set(compressed ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
+    set(built ${PROJECT_BINARY_DIR}/man/${program}.1)
+    set(compressed ${built}.gz)
     add_custom_command(OUTPUT ${compressed}
-                       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-                       COMMAND ${ESTADOS_GZIP} -9nc ${page} > ${compressed}
-                       DEPENDS ${page}
+                       COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -DOUTPUT=${built} -DVERSION=${ESTADOS_VERSION}
+                               -P ${PROJECT_SOURCE_DIR}/cmake/man_page_for_build.cmake
+                       COMMAND ${ESTADOS_GZIP} -9nf ${built}
+                       DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/man_page_for_build.cmake
                        VERBATIM)
     list(APPEND compressed_pages ${compressed})
   endforeach()
@@ -55,10 +55,25 @@ else()
   install(FILES README.md LICENSE CHANGELOG.md CITATION.cff ${PROJECT_BINARY_DIR}/debian/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-  # The README links its pictures as docs/..., beside it here as in the repository.
-  install(FILES docs/perinc.svg docs/recperinc.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
-  install(FILES examples/orbitas.sal DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-  install(DIRECTORY examples/cluster DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples USE_SOURCE_PERMISSIONS)
+  set(estados_doc_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+# Beside the README as in the repository, so that its links resolve: its
+# pictures in docs/, the example snapshot and the cluster recipe in
+# examples/. The recipe's modes are set here, not taken from the checkout,
+# whose umask may have made them group-writable.
+install(FILES docs/perinc.svg docs/recperinc.svg DESTINATION ${estados_doc_dir}/docs)
+install(FILES examples/orbitas.sal DESTINATION ${estados_doc_dir}/examples)
+install(PROGRAMS examples/cluster/failed.sh examples/cluster/local.sh examples/cluster/submit.sh
+                 examples/cluster/sum.sh examples/cluster/task.sh
+        DESTINATION ${estados_doc_dir}/examples/cluster)
+install(FILES examples/cluster/README.md examples/cluster/common.sh examples/cluster/runs.txt
+              examples/cluster/settings.sh
+        DESTINATION ${estados_doc_dir}/examples/cluster)
+if(WIN32)
+  # The example's maps apart from its snapshot, so that a map drawn there
+  # anew does not meet one of the same name.
+  install(FILES docs/perinc.svg docs/recperinc.svg DESTINATION examples/maps)
 endif()
 
 set(CPACK_PACKAGE_NAME estados)

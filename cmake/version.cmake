@@ -2,8 +2,10 @@
 # section is either a release ("## 1.0.0 - 2026-12-16"), and the build is
 # that release, or "## Unreleased", and the build is a development build of
 # the next minor version, named so that apt and a bug report tell it from a
-# release: 1.1.0~dev+git.abc1234 (the commit), or 1.1.0~dev outside a git
-# checkout. Debian orders "~" before the release itself.
+# release: 1.1.0~dev.20261231105916+git.abc1234 (the commit's time in UTC,
+# so that later builds sort after earlier ones, and the commit), or
+# 1.1.0~dev outside a git checkout of its own. Debian orders "~" before the
+# release itself.
 #
 # ESTADOS_CHANGELOG names another changelog (the tests' own); the commit is
 # that of the checkout holding it.
@@ -37,6 +39,9 @@ foreach(heading IN LISTS estados_sections)
     set(estados_y ${CMAKE_MATCH_4})
     math(EXPR estados_m "${CMAKE_MATCH_5}")
     math(EXPR estados_d "${CMAKE_MATCH_6}")
+    if(estados_m LESS 1 OR estados_m GREATER 12 OR estados_d LESS 1 OR estados_d GREATER 31)
+      message(FATAL_ERROR "CHANGELOG.md: no such date in \"${heading}\"")
+    endif()
     # Day of the week by Sakamoto's rule, 0 for Sunday.
     set(estados_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
     math(EXPR estados_month_index "${estados_m} - 1")
@@ -71,20 +76,34 @@ elseif(estados_newest STREQUAL "## Unreleased")
   set(ESTADOS_VERSION_DATE "${estados_release_date}")
   find_package(Git QUIET)
   if(GIT_FOUND)
-    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%h%n%aD
+    # Only the checkout that holds this changelog names the build: a source
+    # tree unpacked inside another repository is not that repository's commit.
+    execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --show-toplevel --absolute-git-dir
                     WORKING_DIRECTORY ${estados_changelog_dir}
-                    OUTPUT_VARIABLE estados_commit RESULT_VARIABLE estados_git_status
-                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(estados_git_status EQUAL 0 AND estados_commit MATCHES "^([0-9a-f]+)\n(.+)$")
-      set(ESTADOS_VERSION "${estados_next}~dev+git.${CMAKE_MATCH_1}")
-      set(ESTADOS_VERSION_DATE "${CMAKE_MATCH_2}")
-      # A new commit configures the build again, so the name stays true.
-      execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --absolute-git-dir
+                    OUTPUT_VARIABLE estados_git_dirs RESULT_VARIABLE estados_git_status
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_VARIABLE estados_git_error)
+    set(estados_git_top "")
+    if(estados_git_status EQUAL 0 AND estados_git_dirs MATCHES "^([^\n]+)\n([^\n]+)$")
+      file(REAL_PATH "${CMAKE_MATCH_1}" estados_git_top)
+      set(estados_git_dir "${CMAKE_MATCH_2}")
+    endif()
+    file(REAL_PATH "${estados_changelog_dir}" estados_source_top)
+    if(estados_git_top STREQUAL estados_source_top)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC
+                              ${GIT_EXECUTABLE} log -1 --format=%h%n%cd%n%cD --date=format-local:%Y%m%d%H%M%S
                       WORKING_DIRECTORY ${estados_changelog_dir}
-                      OUTPUT_VARIABLE estados_git_dir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-      if(EXISTS "${estados_git_dir}/logs/HEAD")
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${estados_git_dir}/logs/HEAD")
+                      OUTPUT_VARIABLE estados_commit RESULT_VARIABLE estados_git_status
+                      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      if(estados_git_status EQUAL 0 AND estados_commit MATCHES "^([0-9a-f]+)\n([0-9]+)\n(.+)$")
+        set(ESTADOS_VERSION "${estados_next}~dev.${CMAKE_MATCH_2}+git.${CMAKE_MATCH_1}")
+        set(ESTADOS_VERSION_DATE "${CMAKE_MATCH_3}")
+        # A new commit configures the build again, so the name stays true.
+        if(EXISTS "${estados_git_dir}/logs/HEAD")
+          set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${estados_git_dir}/logs/HEAD")
+        endif()
       endif()
+    elseif(estados_git_error MATCHES "dubious ownership")
+      message(STATUS "git refuses this checkout (another user's): the version names no commit")
     endif()
   endif()
 else()

@@ -1,6 +1,7 @@
 // estados-mapa run as its users run it: sums checked against known totals,
 // every refusal, and the maps' cells read back from the SVG.
 
+#include "build_version.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
 
@@ -74,8 +75,11 @@ std::string text_of(const std::string& svg, const std::string& kind)
     const std::string text = svg.substr(start, svg.find("</text>", start) - start);
     std::string title;
     const std::regex line("<tspan[^>]*>([^<]*)</tspan>");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
-        title += (title.empty() ? "" : " ") + (*it)[1].str();
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) {
+        if (!title.empty())
+            title += ' ';
+        title += (*it)[1].str();
+    }
     return title;
 }
 
@@ -236,7 +240,7 @@ TEST_F(Mapa, GivesHelpAndUsageErrorsInTheUsualManner)
     EXPECT_EQ(result.errors, "");
     result = mapa({"--version"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, "estados-mapa " ESTADOS_VERSION "\n");
+    EXPECT_EQ(result.output, std::string("estados-mapa ") + mapa::build_version() + "\n");
 #if !defined(_WIN32)
     // Help that never reached its reader is no success.
     for (const char* option : {"--version", "--help"}) {

@@ -1,81 +1,76 @@
 #!/usr/bin/env bash
 # The README's quick start on a fresh machine: a Debian 12 root made by
-# debootstrap that holds only the README's prerequisites, a clean clone of
-# this repository in root's home folder, and the quick start's two commands
-# run there as the README shows them. Then the optional tests' presets (the
-# numpy one over the optimised build, as the README says), with
-# none of their programs installed: each must report its tests as skipped,
-# never find none. The root is made afresh and removed at the end, with
-# every file system mounted into it.
+# debootstrap, a clean clone of this repository in root's home folder, and
+# the quick start's two commands run there as the README shows them: the
+# example workflow with only the three packages the README says it needs,
+# the test workflow with the README's whole list of prerequisites. Then the
+# optional tests' presets (numpy and plot over the optimised build, as the
+# README says), with none of their programs installed: each must report its
+# tests as skipped, never find none. The root is made afresh in a mount
+# namespace of its own, so that nothing mounted into it reaches the host
+# and every mount ends with the script, and it is removed at the end.
 #
 # usage: tests/fresh_machine/quick_start_on_fresh_root.sh   (as root; needs
-#        debootstrap and a Debian mirror, the host's own by default)
+#        debootstrap and a Debian mirror: ESTADOS_DEBIAN_MIRROR, by default
+#        http://deb.debian.org/debian)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repository=$PWD
 
 [[ $(id -u) == 0 ]] || { echo "quick_start_on_fresh_root.sh: needs root (debootstrap, chroot)" >&2; exit 2; }
-if ! command -v debootstrap > /dev/null; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap > /dev/null ||
-    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap > /dev/null; }
+command -v debootstrap > /dev/null || { echo "quick_start_on_fresh_root.sh: needs debootstrap" >&2; exit 2; }
+if [[ ${ESTADOS_OWN_MOUNTS-} != 1 ]]; then
+  ESTADOS_OWN_MOUNTS=1 exec unshare --mount --propagation private -- "$0" "$@"
 fi
-# The host's own Debian mirror, as apt has it.
-mirror=$(sed -n 's/^URIs: *//p; s/^deb  *\(\[[^]]*\] *\)\{0,1\}\(http[^ ]*\) .*/\2/p' \
-           /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2> /dev/null | grep -v security | head -1 || true)
-mirror=${ESTADOS_DEBIAN_MIRROR:-${mirror:-http://deb.debian.org/debian}}
+mirror=${ESTADOS_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
 root=$(mktemp -d /var/tmp/estados-fresh-root.XXXXXX)
-mounted=()
 cleanup() {
-  local k
-  for ((k = ${#mounted[@]} - 1; k >= 0; k--)); do
-    umount -l "${mounted[k]}" 2> /dev/null || true
-  done
-  rm -rf --one-file-system "$root"
+  umount -R "$root/proc" "$root/sys" "$root/dev" 2> /dev/null || true
+  rm -rf --one-file-system "$root" "$root.debootstrap.log"
 }
 trap cleanup EXIT
 
 echo "== debootstrap bookworm from $mirror into $root"
 debootstrap --variant=minbase bookworm "$root" "$mirror" > "$root.debootstrap.log" 2>&1 ||
-  { tail -20 "$root.debootstrap.log" >&2; rm -f "$root.debootstrap.log"; exit 1; }
-rm -f "$root.debootstrap.log"
-for point in proc sys dev dev/pts; do
-  mkdir -p "$root/$point"
-  case $point in
-    proc) mount -t proc proc "$root/proc" ;;
-    sys) mount -t sysfs sysfs "$root/sys" ;;
-    dev) mount --bind /dev "$root/dev" ;;
-    dev/pts) mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" ;;
-  esac
-  mounted+=("$root/$point")
-done
+  { tail -20 "$root.debootstrap.log" >&2; exit 1; }
+mount -t proc proc "$root/proc"
+mount -t sysfs sysfs "$root/sys"
+mount --rbind /dev "$root/dev"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 echo "== a clean clone in root's home folder"
 git clone -q --no-local "$repository" "$root/root/estados"
 
-# The README's prerequisites, read from its install line, and nothing else.
-packages=$(sed -n 's/^sudo apt-get install //p' "$root/root/estados/README.md" | head -1)
-[[ -n $packages ]] || { echo "the README names no prerequisites (its 'sudo apt-get install' line)" >&2; exit 1; }
-echo "== installing the README's prerequisites: $packages"
-chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
-  sh -c "apt-get update -qq && apt-get install -y -qq --no-install-recommends $packages git ca-certificates > /dev/null"
-
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-    sh -c "cd /root/estados && $1"
+    DEBIAN_FRONTEND=noninteractive sh -c "cd /root/estados && $1"
 }
+install_in_root() {
+  echo "== installing $*"
+  in_root "apt-get install -y -qq --no-install-recommends $* > /dev/null"
+}
+
+in_root "apt-get update -qq"
+# The README's prerequisites, read from its install line; and git, with which
+# a user has cloned the repository (and which names a development build).
+packages=$(sed -n 's/^sudo apt-get install //p' "$root/root/estados/README.md" | head -1)
+[[ -n $packages ]] || { echo "the README names no prerequisites (its 'sudo apt-get install' line)" >&2; exit 1; }
+install_in_root g++ cmake ninja-build git
 echo "== quick start, first command"
 in_root "cmake --workflow --preset example"
+install_in_root "$packages"
 echo "== quick start, second command"
 in_root "cmake --workflow --preset test"
-echo "== the optimised build, which the numpy test runs over"
+echo "== the optimised build, which the numpy and plot tests run over"
 in_root "cmake --workflow --preset optimised > /dev/null"
 echo "== optional tests with none of their programs installed"
 for preset in browser numpy plot; do
   output=$(in_root "ctest --preset $preset" 2>&1) || { echo "$output" >&2; exit 1; }
   echo "$output" | tail -4
-  grep -q 'tests passed' <<< "$output" && grep -qE 'skipped: not installed|\*\*\*Skipped' <<< "$output" ||
-    { echo "ctest --preset $preset did not report its tests as skipped" >&2; exit 1; }
+  if ! grep -q 'tests passed' <<< "$output" || ! grep -q '(Skipped)' <<< "$output"; then
+    echo "ctest --preset $preset did not report its tests as skipped" >&2
+    exit 1
+  fi
 done
 echo "the README's quick start works on a fresh Debian 12 root"

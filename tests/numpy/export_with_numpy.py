@@ -11,11 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import numpy
-except ImportError:
-    print("skipped: numpy is not installed for %s (Debian package python3-numpy)" % sys.executable)
-    sys.exit(77)
+import numpy
 
 # Each kind: caption line, axes as (name, cells, centre of cell k).
 KINDS = {

@@ -122,6 +122,19 @@ run_programs() {
   done
 }
 
+# Every file the README in folder $1 links to is there, beside it; $2 names the package.
+links_resolve() {
+  local unresolved=0 link
+  while read -r link; do
+    [[ -e $1/$link ]] || { echo "$2: the README links to $link, not in the package" >&2; unresolved=$((unresolved + 1)); }
+  done < <(grep -oE '\]\([^)#:]+\)' "$1/README.md" | sed 's/^](//; s/)$//' | sort -u)
+  if [[ $unresolved == 0 ]]; then
+    pass "$2: every link of the packaged README resolves"
+  else
+    fail "$2: $unresolved links of the packaged README do not resolve"
+  fi
+}
+
 # True when the programs in folder $1 need no library: no program
 # interpreter (ld.so) and no shared library named.
 statically_linked() {
@@ -189,21 +202,16 @@ run_programs "$work/deb" "" "" "" ""
 same_as_reference ".deb (amd64)" "$work/deb"
 for program in "${tools[@]}" estados-mapa; do
   page=$(man -w "$program" 2> /dev/null || true)
-  if [[ $page == /usr/share/man/man1/$program.1.gz ]] && man -P cat "$program" 2> /dev/null | grep -q "^NAME"; then
-    pass "man $program finds $page"
+  if [[ $page == /usr/share/man/man1/$program.1.gz ]] && man -P cat "$program" 2> /dev/null | grep -q "^NAME" &&
+     man -P cat "$program" 2> /dev/null | tail -1 | grep -qF "estados $version"; then
+    pass "man $program finds $page, which names estados $version"
   else
     fail "man $program: found '${page}'"
   fi
 done
 
-# Every file the packaged README links to is in the package, beside it.
 doc=/usr/share/doc/estados
-unresolved=0
-while read -r link; do
-  [[ -e $doc/$link ]] || { echo "the packaged README links to $link, not in $doc" >&2; unresolved=$((unresolved + 1)); }
-done < <(grep -oE '\]\([^)#:]+\)' "$doc/README.md" | sed 's/^](//; s/)$//' | sort -u)
-[[ $unresolved == 0 ]] && pass "every link of the packaged README resolves in $doc"
-[[ $unresolved == 0 ]] || fail "$unresolved links of the packaged README do not resolve"
+links_resolve "$doc" ".deb"
 
 # The cluster recipe as its README tells: copied from its installed place
 # into a study's folder, the runs listed, run on this machine with the
@@ -250,8 +258,11 @@ echo "== .tar.gz (x86-64): unpacked, each program run in a chroot holding nothin
 mkdir "$work/tar-tree"
 tar -xzf "$tarball" -C "$work/tar-tree"
 tar_bin=$work/tar-tree/estados-${version}-Linux-x86_64/bin
-statically_linked "$tar_bin" && pass ".tar.gz (x86-64): every program linked statically"
-statically_linked "$tar_bin" || fail ".tar.gz (x86-64): a program needs shared libraries"
+if statically_linked "$tar_bin"; then
+  pass ".tar.gz (x86-64): every program linked statically"
+else
+  fail ".tar.gz (x86-64): a program needs shared libraries"
+fi
 run_programs "$work/tar" "chroot" "$tar_bin" "$tar_bin" ""
 same_as_reference ".tar.gz (x86-64, in an empty chroot)" "$work/tar"
 [[ -x $work/tar-tree/estados-${version}-Linux-x86_64/share/doc/estados/examples/cluster/local.sh ]] ||
@@ -261,25 +272,30 @@ echo "== .tar.gz (arm64): unpacked, run under qemu-user with no aarch64 library 
 mkdir "$work/arm-tar-tree" "$work/no-libraries"
 tar -xzf "$arm_tarball" -C "$work/arm-tar-tree"
 arm_tar_bin=$work/arm-tar-tree/estados-${version}-Linux-aarch64/bin
-statically_linked "$arm_tar_bin" && pass ".tar.gz (arm64): every program linked statically"
-statically_linked "$arm_tar_bin" || fail ".tar.gz (arm64): a program needs shared libraries"
+if statically_linked "$arm_tar_bin"; then
+  pass ".tar.gz (arm64): every program linked statically"
+else
+  fail ".tar.gz (arm64): a program needs shared libraries"
+fi
 run_programs "$work/arm-tar" "qemu-aarch64 -L $work/no-libraries" "$arm_tar_bin" "$arm_tar_bin" ""
 same_as_reference ".tar.gz (arm64)" "$work/arm-tar"
 
 echo "== Windows .zip: unpacked into a fresh folder, run under Wine"
 mkdir "$work/zip-tree"
 (cd "$work/zip-tree" && unzip -q "$zip")
-expected_top="CHANGELOG.md CITATION.cff LICENSE README.md README.txt estados-mapa.exe example perinc.exe recinc.exe recper.exe recperinc.exe"
+expected_top="CHANGELOG.md CITATION.cff LICENSE README.md README.txt docs estados-mapa.exe examples perinc.exe recinc.exe recper.exe recperinc.exe"
 top=$(cd "$work/zip-tree" && find . -mindepth 1 -maxdepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
 if [[ $top == "$expected_top" ]]; then
   pass ".zip holds at its top: $top"
 else
   fail ".zip holds at its top: $top"
 fi
-expected_example="maps maps/perinc.svg maps/recperinc.svg orbitas.sal"
-example_files=$(cd "$work/zip-tree/example" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
-[[ $example_files == "$expected_example" ]] || fail ".zip's example/ holds: $example_files"
-cmp -s "$work/zip-tree/example/orbitas.sal" examples/orbitas.sal || fail ".zip's example snapshot differs from examples/orbitas.sal"
+expected_example="cluster maps maps/perinc.svg maps/recperinc.svg orbitas.sal"
+example_files=$(cd "$work/zip-tree/examples" && find . -mindepth 1 -maxdepth 2 -not -path './cluster/*' -printf '%P\n' |
+                LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+[[ $example_files == "$expected_example" ]] || fail ".zip's examples/ holds: $example_files"
+cmp -s "$work/zip-tree/examples/orbitas.sal" examples/orbitas.sal || fail ".zip's example snapshot differs from examples/orbitas.sal"
+links_resolve "$work/zip-tree" ".zip"
 # README.txt for Windows' own editors: every line ends in CR LF.
 if [[ -s $work/zip-tree/README.txt ]] && ! grep -qv $'\r$' "$work/zip-tree/README.txt"; then
   pass ".zip's README.txt has CR LF line ends"

@@ -20,7 +20,24 @@
 namespace estados::testing {
 namespace {
 
-constexpr uid_t nobody_id = 65534;
+/// The user "nobody" as the system numbers it, looked up before a fork.
+struct user_ids {
+    uid_t user = 0;
+    gid_t group = 0;
+    bool known = false;
+};
+
+user_ids nobody_ids()
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody == nullptr ? user_ids{} : user_ids{nobody->pw_uid, nobody->pw_gid, true};
+}
+
+/// Drops root's rights for those of `ids` (in a forked child); false when that fails.
+bool become(const user_ids& ids)
+{
+    return ids.known && ::setgroups(0, nullptr) == 0 && ::setgid(ids.group) == 0 && ::setuid(ids.user) == 0;
+}
 
 std::string capture_file()
 {
@@ -67,7 +84,8 @@ std::string unprivileged_run_obstacle(const std::string& program, const std::str
 {
     if (::geteuid() != 0)
         return {};
-    if (::getpwnam("nobody") == nullptr)
+    const user_ids nobody = nobody_ids();
+    if (!nobody.known)
         return "no user \"nobody\" to run the child as, so permission bits cannot be tested";
 
     // The reach of "nobody" is asked of the system as "nobody": a child that
@@ -78,7 +96,7 @@ std::string unprivileged_run_obstacle(const std::string& program, const std::str
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody_id) != 0 || ::setuid(nobody_id) != 0)
+        if (!become(nobody))
             ::_exit(100);
         for (std::size_t i = 0; i < needed.size(); ++i) {
             const std::string& path = needed[i];
@@ -133,6 +151,7 @@ child_result run_child(const std::string& program, const child_options& options)
         ::tcsetattr(terminal_child_side, TCSANOW, &mode);
     }
 
+    const user_ids nobody = options.unprivileged ? nobody_ids() : user_ids{};
     const pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
@@ -159,7 +178,7 @@ child_result run_child(const std::string& program, const child_options& options)
                 child_fails("setrlimit");
         }
         if (options.unprivileged && ::geteuid() == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody_id) != 0 || ::setuid(nobody_id) != 0)
+            if (!become(nobody))
                 child_fails("drop privileges");
         }
         for (int stream : options.closed_streams)

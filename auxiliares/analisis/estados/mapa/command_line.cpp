@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "console_report.h"
+#include "build_version.h"
 #include "help_texts.h"
 #include "picture_render.h"
 
@@ -96,7 +97,7 @@ options parse_arguments(int argc, char** argv)
         if (argument == "-h" || argument == "--help")
             answer(help_of(chosen.command.empty() ? command_among(argc, argv) : std::string_view(chosen.command)));
         if (argument == "--version")
-            answer("estados-mapa " ESTADOS_VERSION "\n");
+            answer(std::string("estados-mapa ") + build_version() + "\n");
         if (argument == "--force") {
             chosen.force = true;
         } else if (argument == "-o" || argument == "--output" || argument == "--range") {
