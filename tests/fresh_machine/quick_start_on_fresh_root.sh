@@ -10,13 +10,23 @@
 # namespace of its own, so that nothing mounted into it reaches the host
 # and every mount ends with the script, and it is removed at the end.
 #
-# usage: tests/fresh_machine/quick_start_on_fresh_root.sh   (as root; needs
-#        debootstrap and a Debian mirror: ESTADOS_DEBIAN_MIRROR, by default
-#        http://deb.debian.org/debian)
+# With --whole-ci it goes on to run all of .ci/run in that root, as CI would
+# on a machine that starts with the README's prerequisites alone (a long
+# run: it installs every other package itself).
+#
+# usage: tests/fresh_machine/quick_start_on_fresh_root.sh [--whole-ci]
+#        (as root; needs debootstrap and a Debian mirror:
+#        ESTADOS_DEBIAN_MIRROR, by default http://deb.debian.org/debian)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repository=$PWD
 
+whole_ci=no
+case ${1-} in
+  --whole-ci) whole_ci=yes ;;
+  "") ;;
+  *) echo "usage: quick_start_on_fresh_root.sh [--whole-ci]" >&2; exit 2 ;;
+esac
 [[ $(id -u) == 0 ]] || { echo "quick_start_on_fresh_root.sh: needs root (debootstrap, chroot)" >&2; exit 2; }
 command -v debootstrap > /dev/null || { echo "quick_start_on_fresh_root.sh: needs debootstrap" >&2; exit 2; }
 if [[ ${ESTADOS_OWN_MOUNTS-} != 1 ]]; then
@@ -26,7 +36,7 @@ mirror=${ESTADOS_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
 root=$(mktemp -d /var/tmp/estados-fresh-root.XXXXXX)
 cleanup() {
-  umount -R "$root/proc" "$root/sys" "$root/dev" 2> /dev/null || true
+  umount -R "$root/proc" "$root/sys" "$root/dev/shm" "$root/dev" 2> /dev/null || true
   rm -rf --one-file-system "$root" "$root.debootstrap.log"
 }
 trap cleanup EXIT
@@ -37,6 +47,7 @@ debootstrap --variant=minbase bookworm "$root" "$mirror" > "$root.debootstrap.lo
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount --rbind /dev "$root/dev"
+mount -t tmpfs tmpfs "$root/dev/shm"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 echo "== a clean clone in root's home folder"
@@ -74,3 +85,8 @@ for preset in browser numpy plot; do
   fi
 done
 echo "the README's quick start works on a fresh Debian 12 root"
+if [[ $whole_ci == yes ]]; then
+  echo "== .ci/run, whole, in the same root"
+  in_root "ESTADOS_IN_FRESH_ROOT=1 .ci/run"
+  echo ".ci/run passes on a fresh Debian 12 root"
+fi

@@ -202,8 +202,9 @@ run_programs "$work/deb" "" "" "" ""
 same_as_reference ".deb (amd64)" "$work/deb"
 for program in "${tools[@]}" estados-mapa; do
   page=$(man -w "$program" 2> /dev/null || true)
+  # The page's title line names the build (the footer shows what of it fits).
   if [[ $page == /usr/share/man/man1/$program.1.gz ]] && man -P cat "$program" 2> /dev/null | grep -q "^NAME" &&
-     man -P cat "$program" 2> /dev/null | tail -1 | grep -qF "estados $version"; then
+     zcat "$page" | head -1 | grep -qF "\"estados $version\""; then
     pass "man $program finds $page, which names estados $version"
   else
     fail "man $program: found '${page}'"
