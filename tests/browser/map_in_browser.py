@@ -74,6 +74,8 @@ def main():
     parser.add_argument("--perinc", required=True)
     parser.add_argument("--example", required=True)
     parser.add_argument("--generator", required=True)
+    parser.add_argument("--large-run-bytes", default="60M",
+                        help="the generated run's size (the generator's --bytes): 60M in the suite, 1G by hand")
     parser.add_argument("--browser", default=shutil.which("chromium") or "/usr/bin/chromium")
     args = parser.parse_args()
     if not os.path.exists(args.browser):
@@ -132,7 +134,7 @@ def main():
         kinds = ("perinc", "recinc", "recper", "recperinc")
         large = os.path.join(work, "large")
         os.mkdir(large)
-        subprocess.run([args.generator, "--bytes", "60M", "--bodies", "3000", "--style", "short",
+        subprocess.run([args.generator, "--bytes", args.large_run_bytes, "--bodies", "3000", "--style", "short",
                         "--output", os.path.join(large, "orbitas.sal")], check=True, stdout=subprocess.DEVNULL)
         maps = []
         for folder in (work, large):
