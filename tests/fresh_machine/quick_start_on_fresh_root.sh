@@ -49,13 +49,19 @@ mount -t sysfs sysfs "$root/sys"
 mount --rbind /dev "$root/dev"
 mount -t tmpfs tmpfs "$root/dev/shm"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# As in any chroot, packages installed there do not start their services
+# (Debian's policy-rc.d): the tests start the daemons they need themselves.
+printf '#!/bin/sh\nexit 101\n' > "$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
 
 echo "== a clean clone in root's home folder"
-git clone -q --no-local "$repository" "$root/root/estados"
+home=/root  # closed to other users, as a clone there is
+clone=$home/estados
+git clone -q --no-local "$repository" "$root$clone"
 
 in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-    DEBIAN_FRONTEND=noninteractive sh -c "cd /root/estados && $1"
+  chroot "$root" /usr/bin/env -i HOME=$home PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive sh -c "cd $clone && $1"
 }
 install_in_root() {
   echo "== installing $*"
@@ -65,7 +71,7 @@ install_in_root() {
 in_root "apt-get update -qq"
 # The README's prerequisites, read from its install line; and git, with which
 # a user has cloned the repository (and which names a development build).
-packages=$(sed -n 's/^sudo apt-get install //p' "$root/root/estados/README.md" | head -1)
+packages=$(sed -n 's/^sudo apt-get install //p' "$root$clone/README.md" | head -1)
 [[ -n $packages ]] || { echo "the README names no prerequisites (its 'sudo apt-get install' line)" >&2; exit 1; }
 install_in_root g++ cmake ninja-build git
 echo "== quick start, first command"
