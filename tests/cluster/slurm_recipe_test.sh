@@ -76,9 +76,11 @@ die() {
 if ! command -v slurmctld >/dev/null; then
     echo "== installing slurm-wlm"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get install -y -qq --no-install-recommends slurm-wlm >/dev/null ||
-        { apt-get update -qq && apt-get install -y -qq --no-install-recommends slurm-wlm >/dev/null; } ||
-        die "apt-get could not install slurm-wlm"
+    apt_log=$(mktemp)
+    apt-get install -y -qq --no-install-recommends slurm-wlm >"$apt_log" 2>&1 ||
+        { apt-get update -qq && apt-get install -y -qq --no-install-recommends slurm-wlm >"$apt_log" 2>&1; } ||
+        { tail -30 "$apt_log"; rm -f "$apt_log"; die "apt-get could not install slurm-wlm"; }
+    rm -f "$apt_log"
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/estados-slurm.XXXXXX")
