@@ -79,7 +79,7 @@ if ! command -v slurmctld >/dev/null; then
     apt_log=$(mktemp)
     apt-get install -y -qq --no-install-recommends slurm-wlm >"$apt_log" 2>&1 ||
         { apt-get update -qq && apt-get install -y -qq --no-install-recommends slurm-wlm >"$apt_log" 2>&1; } ||
-        { tail -30 "$apt_log"; rm -f "$apt_log"; die "apt-get could not install slurm-wlm"; }
+        { grep -v "^\(Selecting\|Preparing\|Unpacking\|(Reading\)" "$apt_log" | tail -60; rm -f "$apt_log"; die "apt-get could not install slurm-wlm"; }
     rm -f "$apt_log"
 fi
 
