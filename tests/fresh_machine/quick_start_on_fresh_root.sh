@@ -35,6 +35,9 @@ fi
 mirror=${ESTADOS_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
 root=$(mktemp -d /var/tmp/estados-fresh-root.XXXXXX)
+# The root's own folder is its "/": open to every user, as "/" is (mktemp
+# makes it the owner's alone, which no other user could then enter).
+chmod 755 "$root"
 cleanup() {
   umount -R "$root/proc" "$root/sys" "$root/dev/shm" "$root/dev" 2> /dev/null || true
   rm -rf --one-file-system "$root" "$root.debootstrap.log"
