@@ -34,7 +34,7 @@ foreach(heading IN LISTS estados_sections)
     set(estados_next "${CMAKE_MATCH_1}.${estados_next_minor}.0")
     # CMake formats only the current time, so the release's date is written
     # out here.
-    set(estados_days Mon Tue Wed Thu Fri Sat Sun)
+    set(estados_days Sun Mon Tue Wed Thu Fri Sat)
     set(estados_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
     set(estados_y ${CMAKE_MATCH_4})
     math(EXPR estados_m "${CMAKE_MATCH_5}")
@@ -52,7 +52,6 @@ foreach(heading IN LISTS estados_sections)
     endif()
     math(EXPR estados_weekday
          "(${estados_yy} + ${estados_yy} / 4 - ${estados_yy} / 100 + ${estados_yy} / 400 + ${estados_offset} + ${estados_d}) % 7")
-    math(EXPR estados_weekday "(${estados_weekday} + 6) % 7")  # 0 for Monday
     list(GET estados_days ${estados_weekday} estados_day_name)
     list(GET estados_months ${estados_month_index} estados_month_name)
     if(estados_d LESS 10)
