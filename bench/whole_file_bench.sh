@@ -13,7 +13,8 @@
 #                                  [--compare-build LABEL=DIR]...
 #
 # STYLE is one of the generator's layouts (long, short, moving, shortest,
-# shortest-comma, shortest-semicolon, column, hostile); "all" runs every
+# shortest-comma, shortest-semicolon, column, fortran-e, fortran-d, numpy,
+# hostile); "all" runs every
 # layout in turn, one table each. --crlf gives the files CR LF line ends.
 # Each --compare-build adds another build's tools, timed in the same rounds
 # right after the main build's (rows "perinc@LABEL", ...), so that two builds
@@ -33,7 +34,7 @@ data_dir="${TMPDIR:-/tmp}/estados-bench"
 # Fixed so that a reused file and a regenerated one hold the same bytes.
 seed=1
 tools=(perinc recinc recper recperinc)
-all_styles=(long short moving shortest shortest-comma shortest-semicolon column hostile)
+all_styles=(long short moving shortest shortest-comma shortest-semicolon column fortran-e fortran-d numpy hostile)
 crlf=
 compare_labels=()
 compare_dirs=()

@@ -766,7 +766,8 @@ TEST_F(SnapshotReader, FastPathReadsCommaSeparatedValuesExactlyAsTheFullRules)
 TEST_F(SnapshotReader, FastPathReadsEveryGeneratedLayoutExactlyAsTheFullRules)
 {
     for (const char* style :
-         {"long", "short", "moving", "shortest", "shortest-comma", "shortest-semicolon", "column", "hostile"}) {
+         {"long", "short", "moving", "shortest", "shortest-comma", "shortest-semicolon", "column", "fortran-e",
+          "fortran-d", "numpy", "hostile"}) {
         for (const char* line_ends : {"", "--crlf"}) {
             SCOPED_TRACE(::testing::Message() << style << " " << line_ends);
             testing::child_options generate;

@@ -163,7 +163,7 @@ run_name() {
         printf 'run%02d' "$1"
     fi
 }
-styles=(long short moving shortest shortest-comma shortest-semicolon column hostile)
+styles=(long short moving shortest shortest-comma shortest-semicolon column fortran-e fortran-d numpy hostile)
 
 # Reference tables: each tool run directly on a copy of each snapshot, and
 # estados-mapa's sums and maps of them.

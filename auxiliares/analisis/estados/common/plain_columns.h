@@ -43,7 +43,7 @@ struct real_columns {
     int sign = 0;  // a blank or a sign, just before the first digit
     int first_digit = 0;
     int whole_count = 0;  // 1 to 8
-    int fraction_count = 0;  // 0 to 16, after the point
+    int fraction_count = 0;  // 0 to 18, after the point; 19 digits at most in all
     int exponent_sign = 0;  // 0: no exponent
     int exponent_first = 0;
     int exponent_count = 0;  // 1 to 4
@@ -181,7 +181,9 @@ inline bool learn_columns(const char* line, const char* line_end, column_layout&
             return false;
         set_bit(layout.fixed, at++);
         real.fraction_count = digit_run();
-        if (real.fraction_count > 16 || real.whole_count + real.fraction_count > 19)
+        // Fortran's E and D forms write 0. and 17 digits, numpy's %.18e 19
+        // digits in all: every mantissa whose digits fit 64 bits is taken.
+        if (real.whole_count + real.fraction_count > 19)
             return false;
         if (at >= length || ((line[at] | 0x20) != 'e' && (line[at] | 0x20) != 'd')) {
             real.last = at - 1;  // no exponent: a blank or the line end must follow, as checked below
@@ -320,13 +322,17 @@ inline column_check check_columns(const char* p, const column_layout& layout)
     return check_columns_words(p, layout);
 }
 
-/// The value of the `count` (0 to 16) digits at `p`; 24 bytes are readable there.
+/// The value of the `count` (0 to 18) digits at `p`; 24 bytes are readable there.
 template <bool wide>
 inline std::uint64_t fraction_value(const char* p, int count)
 {
 #if defined(ESTADOS_VECTOR_PATHS)
-    if constexpr (wide)
-        return digit_run_value_avx2(p, count);
+    if constexpr (wide) {
+        // A layout's columns fix the count, so this branch goes one way for a whole file.
+        if (count <= 16)
+            return digit_run_value_avx2(p, count);
+        return digit_run_value_avx2(p, 16) * integer_powers_of_ten[count - 16] + digits_value(p + 16, count - 16);
+    }
 #endif
     return decimal::digit_run_value(p, count);
 }
