@@ -1,11 +1,6 @@
 // recinc: residence counts of the small bodies over 1/a and inclination i.
 
 #include "run_grid_tool.h"
+#include "tool_configs.h"
 
-int main()
-{
-    using namespace estados;
-    constexpr tool_config recinc_config =
-        tool_config_for<reciprocal_axis, inclination_axis>("recinc.sal", "      1/a         i            N");
-    run_grid_tool(recinc_config);
-}
+int main() { estados::run_grid_tool(estados::recinc_config); }

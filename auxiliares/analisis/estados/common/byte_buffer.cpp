@@ -25,13 +25,33 @@ void byte_buffer::start()
             report_system_failure(platform::out_of_memory, "Memory allocation failed");
         // The digit scanners may look at bytes around the data: never uninitialised ones.
         std::memset(storage_, '\n', lead + capacity_ + padding);
-        buffer_ = storage_ + lead;
     }
+    buffer_ = storage_ + lead;
     buffer_offset_ = 0;
     next_ = end_ = buffer_;
     *buffer_ = '\n';
     file_done_ = false;
     end_seen_ = false;
+    source_ = {};
+}
+
+void byte_buffer::start_at(const byte_source& source, std::uint64_t offset)
+{
+    start();
+    source_ = source;
+    buffer_offset_ = offset;
+}
+
+void byte_buffer::view(const char* first, const char* last, std::uint64_t offset)
+{
+    // Nothing is written through these pointers: a view never fills.
+    buffer_ = const_cast<char*>(first);
+    buffer_offset_ = offset;
+    next_ = first;
+    end_ = last;
+    file_done_ = true;
+    end_seen_ = false;
+    source_ = {};
 }
 
 void byte_buffer::release()
@@ -54,7 +74,9 @@ bool byte_buffer::fill()
     std::memmove(buffer_, next_, kept);
     next_ = buffer_;
     end_ = buffer_ + kept;
-    const std::size_t got = read_channel(snapshot_channel, buffer_ + kept, capacity_ - kept, site_);
+    const std::size_t got = source_.read != nullptr
+                                ? source_.read(source_.context, buffer_ + kept, capacity_ - kept, buffer_offset_)
+                                : read_channel(snapshot_channel, buffer_ + kept, capacity_ - kept, site_);
     end_ += got;
     buffer_[kept + got] = '\n';
     if (got == 0)

@@ -14,6 +14,14 @@
 
 namespace estados {
 
+/// Where a buffer's bytes come from when not from the snapshot channel: `read`
+/// gives up to `size` bytes (0 at the end of the data), told that the bytes
+/// before `consumed` (from the start of the data) are never asked for again.
+struct byte_source {
+    std::size_t (*read)(void* context, char* into, std::size_t size, std::uint64_t consumed);
+    void* context;
+};
+
 class byte_buffer {
 public:
     /// What `look` gives for a line end (LF, CR LF, or the end of the file the
@@ -42,6 +50,12 @@ public:
 
     /// Takes the storage (once) and starts at the first byte of the file.
     void start();
+    /// The same, with the bytes from `source`, which gives those from `offset` on.
+    void start_at(const byte_source& source, std::uint64_t offset);
+    /// Reads the bytes [first, last) in place, which lie at `offset` in the
+    /// data, with no storage of its own and nothing more to come: `last` holds
+    /// a '\n', and `lead` bytes before and `padding` after are readable.
+    void view(const char* first, const char* last, std::uint64_t offset);
     void release();
 
     /// The request that is being served: a failure to read is reported at it.
@@ -108,6 +122,7 @@ private:
     const char* end_ = nullptr;  // end of the bytes read; a '\n' sentinel stands there
     bool file_done_ = false;  // the file has no more bytes to give
     bool end_seen_ = false;  // the end of the file was taken once as a line end
+    byte_source source_{};  // no `read`: the snapshot channel
     call_site site_{};
     long_value_text long_value_;  // a value longer than the buffer, as a short text
 };

@@ -37,6 +37,10 @@ struct reading_state {
 
     body_reading read_body;
     const bool fast_first;  // the plain paths before the full rules
+    // The plain paths alone: a record they refuse is left unread, with
+    // `refused` set, for a reader that knows what came before it.
+    bool plain_only = false;
+    bool refused = false;
     const bool vector_paths;  // the paths built for this processor's vector instructions
 
     // The columns of the long lines last read, for the plain paths; the lines

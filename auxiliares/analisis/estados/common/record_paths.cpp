@@ -68,6 +68,10 @@ inline bool learn_columns_of(reading_state& state, const char* line, const char*
 
 [[gnu::noinline]] void read_body_by_rules(reading_state& state, call_site site)
 {
+    if (state.plain_only) {
+        state.refused = true;
+        return;
+    }
     state.bytes.serve(site);
     if (read_record_by_rules(state.bytes, state.body_items, 7) == record_end::end_of_file)
         report_end_of_file(state.bytes);
@@ -342,6 +346,15 @@ void start_record_paths(reading_state& state, unsigned converted_reals)
     state.records_window_first = 0;
     state.records_off_short_line = 0;
 }
+
+bool read_plain_body_record(reading_state& state)
+{
+    state.refused = false;
+    state.read_body(state, call_site{});
+    return !state.refused;
+}
+
+bool read_plain_header_record(reading_state& state) { return read_plain_record(state.bytes, state.header_items, 2); }
 
 bool read_header_record(reading_state& state)
 {

@@ -48,6 +48,20 @@ void snapshot_reader::close_snapshot(call_site site)
     state_->bytes.release();
 }
 
+void snapshot_reader::read_from(const byte_source& source, std::uint64_t offset, unsigned converted_reals)
+{
+    start_record_paths(*state_, converted_reals);
+    state_->bytes.start_at(source, offset);
+}
+
+void snapshot_reader::move_to(const byte_source& source, std::uint64_t offset) { state_->bytes.start_at(source, offset); }
+
+void snapshot_reader::hold(const block_header& header) { state_->header = header; }
+
+void snapshot_reader::hold(const body_record& body) { state_->body = body; }
+
+call_site snapshot_reader::site() const { return state_->bytes.site(); }
+
 std::uint64_t snapshot_reader::offset() const { return state_->bytes.offset(); }
 
 }  // namespace estados

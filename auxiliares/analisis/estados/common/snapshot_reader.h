@@ -1,5 +1,6 @@
 #pragma once
 
+#include "byte_buffer.h"
 #include "call_site.h"
 #include "snapshot_records.h"
 
@@ -52,6 +53,18 @@ public:
     void read_body_record(call_site site) { (*read_body_)(*state_, site); }
     /// Closes the snapshot file and lets its buffer go.
     void close_snapshot(call_site site);
+
+    /// Reads from `source` instead of the snapshot file, as `open_snapshot`
+    /// would (held records at zero), the source giving the bytes from `offset`.
+    void read_from(const byte_source& source, std::uint64_t offset, unsigned converted_reals);
+    /// Goes on at `offset`, a line's start, whose bytes `source` gives next:
+    /// the held records and the paths learned stay, the buffered bytes go.
+    void move_to(const byte_source& source, std::uint64_t offset);
+    /// Sets the held records, as a read of them by another reader left them.
+    void hold(const block_header& header);
+    void hold(const body_record& body);
+    /// The request being served.
+    call_site site() const;
 
     /// The block header read last.
     const block_header& header() const { return *header_; }

@@ -80,6 +80,14 @@ private:
     std::array<text_channel, max_channels> slots_;
 };
 
+}  // namespace
+
+const char* os_error_text(platform::error_code error) { return platform::error_text(error); }
+
+bool interrupted(platform::error_code error) { return platform::class_of(error) == platform::error_class::interrupted; }
+
+namespace {
+
 channel_registry& registry()
 {
     static channel_registry channels;
@@ -90,9 +98,6 @@ channel_registry& registry()
 // attached, and a report can show it, from the first instruction on.
 [[maybe_unused]] const bool started_with_process = (registry(), true);
 
-const char* os_error_text(platform::error_code error) { return platform::error_text(error); }
-
-bool interrupted(platform::error_code error) { return platform::class_of(error) == platform::error_class::interrupted; }
 
 /// Writes all of `size` bytes, going on after short counts and interruptions.
 /// Returns 0, or the error that refused the rest.
@@ -353,6 +358,14 @@ void write_table_row(int number, std::span<const double> centres, std::int64_t c
     channel.line.append(field, field_width);
     channel.line += "\r\n";
     hand_on_line(channel, site);
+}
+
+platform::file_handle file_for_reading(int number, call_site site)
+{
+    text_channel& channel = attached_channel(number, site);
+    if (channel.access == channel_access::write_only)
+        report_failure(site, number, failure_reason::read_on_write_only);
+    return channel.file;
 }
 
 std::size_t read_channel(int number, char* into, std::size_t size, call_site site)

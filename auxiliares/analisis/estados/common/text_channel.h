@@ -1,6 +1,7 @@
 #pragma once
 
 #include "call_site.h"
+#include "platform.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,15 @@ void write_table_row(int channel, std::span<const double> centres, std::int64_t 
 /// Reads up to `size` bytes into `into`; 0 means the end of the file. Fails on a
 /// write-only channel and on any error of the operating system.
 std::size_t read_channel(int channel, char* into, std::size_t size, call_site site);
+
+/// The file of a channel opened for reading, for a reader that makes its own
+/// system calls; fails as `read_channel` would on a channel it cannot read.
+platform::file_handle file_for_reading(int channel, call_site site);
+
+/// The system's description of `error`, as failure reports show it.
+const char* os_error_text(platform::error_code error);
+/// Whether `error` only cut a call short, which can then be made again.
+bool interrupted(platform::error_code error);
 
 /// Writes out and closes every attached channel, standard output included,
 /// reporting the first refusal.

@@ -1,0 +1,466 @@
+#include "parallel_reading.h"
+
+#include "build_features.h"
+#include "byte_buffer.h"
+#include "process_end.h"
+#include "reading_state.h"
+#include "record_paths.h"
+#include "snapshot_reader.h"
+#include "system_calls.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace estados {
+namespace {
+
+/// The sequential reader over the input itself: one worker.
+struct input_feed {
+    snapshot_input* input;
+    const snapshot_reader* reader;
+
+    static std::size_t read(void* context, char* into, std::size_t size, std::uint64_t)
+    {
+        auto& feed = *static_cast<input_feed*>(context);
+        const std::size_t got = feed.input->read(into, size);
+        if (got == 0 && feed.input->failed())
+            feed.input->report_failure(feed.reader->site());
+        return got;
+    }
+};
+
+void read_sequentially(snapshot_input& input, const reading_plan& plan, const reading_sites& sites,
+                       snapshot_visitor& visitor)
+{
+    snapshot_reader reader;
+    input_feed feed{&input, &reader};
+    reader.read_from({input_feed::read, &feed}, 0, plan.converted_reals);
+    reader.skip_header_line(sites.header_line);
+    reader.skip_header_line(sites.header_line);
+    while (reader.read_block_header(sites.block_header)) {
+        visitor.block(reader.header());
+        for (std::int32_t k = 0; k < reader.header().body_count; ++k) {
+            reader.read_body_record(sites.body_record);
+            visitor.body(visitor.state_of(reader.body()));
+        }
+    }
+}
+
+enum class line_kind : std::uint8_t { body, header };
+
+/// A record that stage 1 read at the start of a line.
+struct line_record {
+    std::uint32_t start;  // from the chunk's first byte
+    std::uint32_t end;  // past the record's last line end
+    line_kind kind;
+    std::int32_t body_count;
+    double block_value;
+    std::uint64_t state;
+};
+
+enum class chunk_status { free, loaded, indexing, indexed };
+
+struct chunk {
+    char* storage = nullptr;  // the buffer's lead, the bytes, a '\n' and the padding
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::uint64_t offset = 0;  // of its first byte in the data
+    bool last = false;  // the data ends with it
+    chunk_status status = chunk_status::free;
+    std::vector<line_record> records;
+
+    std::uint64_t end() const { return offset + size; }
+};
+
+/// Stage 1 of one chunk: every line read as a body record, else as a header,
+/// by the plain paths alone.
+void index_chunk(reading_state& lines, chunk& piece, const snapshot_visitor& visitor)
+{
+    piece.records.clear();
+    const char* const first = piece.data;
+    const char* const last = first + piece.size;
+    lines.bytes.view(first, last, piece.offset);
+    const char* p = first;
+    while (p < last) {
+        lines.bytes.move_to(p);
+        if (read_plain_body_record(lines)) {
+            const char* stop = lines.bytes.next();
+            piece.records.push_back({static_cast<std::uint32_t>(p - first), static_cast<std::uint32_t>(stop - first),
+                                     line_kind::body, 0, 0.0, visitor.state_of(lines.body)});
+            p = stop;
+            continue;
+        }
+        lines.bytes.move_to(p);
+        if (read_plain_header_record(lines)) {
+            const char* stop = lines.bytes.next();
+            piece.records.push_back({static_cast<std::uint32_t>(p - first), static_cast<std::uint32_t>(stop - first),
+                                     line_kind::header, lines.header.body_count, lines.header.block_value, 0});
+            p = stop;
+            continue;
+        }
+        const void* line_end = std::memchr(p, '\n', static_cast<std::size_t>(last - p));
+        p = line_end != nullptr ? static_cast<const char*>(line_end) + 1 : last;
+    }
+}
+
+char* allocate_or_end(std::size_t size)
+{
+    auto* storage = static_cast<char*>(system_calls::calls.allocate(size));
+    if (storage == nullptr)
+        report_system_failure(platform::out_of_memory, "Memory allocation failed");
+    return storage;
+}
+
+class parallel_reading {
+public:
+    parallel_reading(snapshot_input& input, const reading_plan& plan, const reading_sites& sites,
+                     snapshot_visitor& visitor)
+        : input_(input)
+        , plan_(plan)
+        , sites_(sites)
+        , visitor_(visitor)
+        , chunk_bytes_(std::max(plan.chunk_bytes, reading_plan::smallest_chunk_bytes))
+        , chunks_(2 * std::size_t{plan.workers} + 3)
+        , carry_(allocate_or_end(chunk_bytes_))
+    {
+        for (chunk& piece : chunks_) {
+            piece.storage = allocate_or_end(byte_buffer::lead + chunk_bytes_ + byte_buffer::padding);
+            piece.data = piece.storage + byte_buffer::lead;
+            // The plain paths may look at bytes around the data: never uninitialised ones.
+            std::memset(piece.storage, '\n', byte_buffer::lead);
+        }
+    }
+
+    ~parallel_reading()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+        for (chunk& piece : chunks_)
+            std::free(piece.storage);
+        std::free(carry_);
+    }
+
+    parallel_reading(const parallel_reading&) = delete;
+    parallel_reading& operator=(const parallel_reading&) = delete;
+
+    void run()
+    {
+        threads_.emplace_back([this] { load_chunks(); });
+        for (unsigned k = 0; k < plan_.workers; ++k)
+            threads_.emplace_back([this] { index_chunks(); });
+        walk_records();
+    }
+
+private:
+    chunk& chunk_at(std::uint64_t sequence) { return chunks_[sequence % chunks_.size()]; }
+
+    // The input thread: each chunk read whole, then cut after its last line
+    // end; the rest opens the next chunk. A chunk with no line end (a line
+    // longer than a chunk) is handed on as it is.
+    void load_chunks()
+    {
+        std::size_t carried = 0;
+        std::uint64_t offset = 0;
+        for (std::uint64_t sequence = 0;; ++sequence) {
+            chunk& piece = chunk_at(sequence);
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stopping_ || sequence < released_ + chunks_.size(); });
+                if (stopping_)
+                    return;
+            }
+            std::memcpy(piece.data, carry_, carried);
+            std::size_t size = carried;
+            bool ended = false;
+            while (size < chunk_bytes_) {
+                const std::size_t got = input_.read(piece.data + size, chunk_bytes_ - size);
+                if (got == 0) {
+                    ended = true;
+                    break;
+                }
+                size += got;
+            }
+            carried = 0;
+            if (!ended) {
+                const char* data = piece.data;
+                const char* cut = data + size;
+                while (cut != data && cut[-1] != '\n')
+                    --cut;
+                if (cut != data) {
+                    carried = static_cast<std::size_t>(data + size - cut);
+                    std::memcpy(carry_, cut, carried);
+                    size -= carried;
+                }
+            }
+            std::memset(piece.data + size, '\n', byte_buffer::padding);
+            {
+                const std::lock_guard lock(mutex_);
+                piece.size = size;
+                piece.offset = offset;
+                piece.last = ended;
+                piece.status = chunk_status::loaded;
+                loaded_ = sequence + 1;
+            }
+            changed_.notify_all();
+            offset += size;
+            if (ended)
+                return;
+        }
+    }
+
+    // A worker: stage 1 of the chunks in turn, whichever comes next.
+    void index_chunks()
+    {
+        reading_state lines(true, processor_has_vector_instructions(), snapshot_reader::smallest_buffer_bytes);
+        start_record_paths(lines, plan_.converted_reals);
+        lines.plain_only = true;
+        for (;;) {
+            chunk* piece = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stopping_ || taken_ < loaded_; });
+                if (stopping_)
+                    return;
+                piece = &chunk_at(taken_++);
+                piece->status = chunk_status::indexing;
+            }
+            index_chunk(lines, *piece, visitor_);
+            {
+                const std::lock_guard lock(mutex_);
+                piece->status = chunk_status::indexed;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    /// Waits until chunk `sequence` is loaded, or also indexed.
+    chunk& wait_for(std::uint64_t sequence, bool indexed)
+    {
+        chunk& piece = chunk_at(sequence);
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+            return sequence < loaded_ && (!indexed || piece.status == chunk_status::indexed);
+        });
+        return piece;
+    }
+
+    /// Lets the chunks before `sequence` go, once stage 1 is done with them.
+    void release_before(std::uint64_t sequence)
+    {
+        if (sequence <= released_)
+            return;
+        if (held_body_stale_ && last_body_chunk_ < sequence)
+            hold_last_body();
+        for (std::uint64_t k = released_; k < sequence; ++k)
+            wait_for(k, true);
+        {
+            const std::lock_guard lock(mutex_);
+            for (std::uint64_t k = released_; k < sequence; ++k)
+                chunk_at(k).status = chunk_status::free;
+            released_ = sequence;
+        }
+        changed_.notify_all();
+    }
+
+    // The sequential reader's bytes: copied from the chunks, from the place
+    // it was last moved to, a little at first (it is moved often, to read
+    // one record) and more as it goes on reading.
+    static constexpr std::size_t first_feed_bytes = 4096;
+
+    static std::size_t feed(void* context, char* into, std::size_t size, std::uint64_t consumed)
+    {
+        return static_cast<parallel_reading*>(context)->feed(into, size, consumed);
+    }
+
+    std::size_t feed(char* into, std::size_t size, std::uint64_t consumed)
+    {
+        // The chunks before the last one copied were copied whole. Those the
+        // reader has consumed go at once: stage 2 goes on past them. So do
+        // the oldest when the reader has run a whole pool of chunks ahead (a
+        // long value, tiny chunks): stage 2 then goes on with the reader
+        // through what it copied of them.
+        feed_chunk_ = std::max(feed_chunk_, released_);
+        while (released_ < feed_chunk_ && chunk_at(released_).end() <= consumed)
+            release_before(released_ + 1);
+        for (;;) {
+            if (feed_chunk_ >= released_ + chunks_.size())
+                release_before(feed_chunk_ + 1 - chunks_.size());
+            const chunk& piece = wait_for(feed_chunk_, false);
+            if (feed_position_ < piece.end()) {
+                const auto from = static_cast<std::size_t>(feed_position_ - piece.offset);
+                const std::size_t given = std::min({size, piece.size - from, feed_ramp_});
+                std::memcpy(into, piece.data + from, given);
+                feed_position_ += given;
+                feed_ramp_ = std::min(feed_ramp_ * 2, snapshot_reader::default_buffer_bytes);
+                return given;
+            }
+            if (piece.last) {
+                if (input_.failed())
+                    input_.report_failure(reader_.site());
+                return 0;
+            }
+            ++feed_chunk_;
+        }
+    }
+
+    /// Puts the sequential reader at `offset`, in chunk `sequence`.
+    void move_reader(std::uint64_t sequence, std::uint64_t offset)
+    {
+        feed_chunk_ = sequence;
+        feed_position_ = offset;
+        feed_ramp_ = first_feed_bytes;
+        reader_.move_to({feed, this}, offset);
+    }
+
+    /// The body record that stage 1 read last, for a record read next by the
+    /// sequential reader, whose null values keep its fields.
+    void hold_last_body()
+    {
+        chunk& piece = chunk_at(last_body_chunk_);
+        const line_record& record = piece.records[last_body_record_];
+        lines_.bytes.view(piece.data, piece.data + piece.size, piece.offset);
+        lines_.bytes.move_to(piece.data + record.start);
+        read_plain_body_record(lines_);
+        reader_.hold(lines_.body);
+        held_body_stale_ = false;
+    }
+
+    // Stage 2, in file order.
+    void walk_records()
+    {
+        reader_.read_from({feed, this}, 0, plan_.converted_reals);
+        feed_chunk_ = 0;
+        feed_position_ = 0;
+        feed_ramp_ = first_feed_bytes;
+        reader_.skip_header_line(sites_.header_line);
+        reader_.skip_header_line(sites_.header_line);
+        start_record_paths(lines_, plan_.converted_reals);
+        lines_.plain_only = true;
+
+        std::uint64_t at = reader_.offset();  // where the next record starts
+        bool reader_at = true;  // the sequential reader stands there
+        std::uint64_t sequence = 0;
+        std::size_t cursor = 0;
+        std::int64_t bodies_due = 0;
+        block_header header{};
+        chunk* piece = nullptr;
+        for (;;) {
+            // (Only this thread lets chunks go: `released_` is read here unlocked.)
+            if (sequence < released_ || piece == nullptr) {
+                if (sequence < released_) {
+                    sequence = released_;
+                    cursor = 0;
+                }
+                piece = &wait_for(sequence, true);
+            }
+            while (at >= piece->end() && !piece->last) {
+                release_before(sequence + 1);
+                piece = &wait_for(++sequence, true);
+                cursor = 0;
+            }
+            // Before the chunk: in one the reader ran through and let go.
+            const line_record* record = nullptr;
+            if (at >= piece->offset) {
+                const auto start = static_cast<std::uint32_t>(at - piece->offset);
+                const std::vector<line_record>& records = piece->records;
+                while (cursor < records.size() && records[cursor].start < start)
+                    ++cursor;
+                if (cursor < records.size() && records[cursor].start == start)
+                    record = &records[cursor];
+            }
+
+            if (bodies_due == 0) {
+                if (record != nullptr && record->kind == line_kind::header) {
+                    header = {record->block_value, record->body_count};
+                    reader_.hold(header);
+                    at = piece->offset + record->end;
+                    reader_at = false;
+                } else {
+                    if (!reader_at)
+                        move_reader(sequence, at);
+                    if (!reader_.read_block_header(sites_.block_header))
+                        return;
+                    header = reader_.header();
+                    at = reader_.offset();
+                    reader_at = true;
+                }
+                visitor_.block(header);
+                bodies_due = std::max(header.body_count, 0);
+                continue;
+            }
+            if (record != nullptr && record->kind == line_kind::body) {
+                visitor_.body(record->state);
+                last_body_chunk_ = sequence;
+                last_body_record_ = cursor;
+                held_body_stale_ = true;
+                at = piece->offset + record->end;
+                reader_at = false;
+            } else {
+                if (held_body_stale_)
+                    hold_last_body();
+                if (!reader_at)
+                    move_reader(sequence, at);
+                reader_.read_body_record(sites_.body_record);
+                visitor_.body(visitor_.state_of(reader_.body()));
+                at = reader_.offset();
+                reader_at = true;
+            }
+            --bodies_due;
+        }
+    }
+
+    snapshot_input& input_;
+    const reading_plan& plan_;
+    const reading_sites& sites_;
+    snapshot_visitor& visitor_;
+    const std::size_t chunk_bytes_;
+
+    // Shared, under the mutex: the chunks' states and the counts of chunks
+    // loaded, taken by a worker and let go, each a sequence number.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<chunk> chunks_;
+    std::uint64_t loaded_ = 0;
+    std::uint64_t taken_ = 0;
+    std::uint64_t released_ = 0;
+    bool stopping_ = false;
+
+    char* carry_;  // the input thread's: a chunk's last, unended line
+
+    // Stage 2's own.
+    snapshot_reader reader_;
+    reading_state lines_{true, processor_has_vector_instructions(), snapshot_reader::smallest_buffer_bytes};
+    std::uint64_t feed_chunk_ = 0;
+    std::uint64_t feed_position_ = 0;
+    std::size_t feed_ramp_ = first_feed_bytes;
+    bool held_body_stale_ = false;
+    std::uint64_t last_body_chunk_ = 0;
+    std::size_t last_body_record_ = 0;
+
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+void read_snapshot(snapshot_input& input, const reading_plan& plan, const reading_sites& sites,
+                   snapshot_visitor& visitor)
+{
+    if (plan.workers <= 1) {
+        read_sequentially(input, plan, sites, visitor);
+        return;
+    }
+    parallel_reading reading(input, plan, sites, visitor);
+    reading.run();
+}
+
+}  // namespace estados

@@ -1,0 +1,64 @@
+#pragma once
+
+// A snapshot read on many workers, with the records and the failure one
+// sequential reader gives, whatever the number of workers and the size of
+// the chunks.
+//
+// The input is read ahead, on a thread of its own, in chunks that end at line
+// ends. Stage 1, on any worker: every line of a chunk is read by the plain
+// paths as a body record, or else as a block header, knowing nothing of what
+// came before; what it gives is kept with the place of its line. Stage 2, on
+// the calling thread, in file order: the records are walked as the body
+// counts say, each taken from the line where it is due when stage 1 read
+// that line as a record of its kind. Any other (a record over several lines,
+// a null value, a slash, a repeat count, a malformed value, the end of the
+// file) is read there by a sequential reader that holds the records before
+// it, and stage 2 goes on where that reader stops. Memory is the chunks in
+// flight: about two for each worker.
+
+#include "call_site.h"
+#include "snapshot_input.h"
+#include "snapshot_records.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace estados {
+
+/// What a reading hands on.
+class snapshot_visitor {
+public:
+    virtual ~snapshot_visitor() = default;
+    /// What stage 2 is to be told of a body state: a function of the record's
+    /// identifier and converted reals alone, called on any worker at once.
+    virtual std::uint64_t state_of(const body_record& body) const = 0;
+    /// Each block header, in file order.
+    virtual void block(const block_header& header) = 0;
+    /// Each body record's state, in file order.
+    virtual void body(std::uint64_t state) = 0;
+};
+
+/// The requests a failure report names.
+struct reading_sites {
+    call_site header_line;
+    call_site block_header;
+    call_site body_record;
+};
+
+struct reading_plan {
+    static constexpr std::size_t default_chunk_bytes = std::size_t{4} << 20;
+    static constexpr std::size_t smallest_chunk_bytes = 64;
+
+    /// 1: the sequential reader alone, with no thread started.
+    unsigned workers = 1;
+    std::size_t chunk_bytes = default_chunk_bytes;
+    unsigned converted_reals = convert_all_reals;
+};
+
+/// Reads the whole snapshot from `input`: two header lines, then the blocks
+/// up to the end of the data. A failure ends the process, as the tools' reader
+/// ends it: the first in file order.
+void read_snapshot(snapshot_input& input, const reading_plan& plan, const reading_sites& sites,
+                   snapshot_visitor& visitor);
+
+}  // namespace estados

@@ -1,0 +1,34 @@
+#include "snapshot_input.h"
+
+#include "failure_reasons.h"
+#include "process_end.h"
+#include "system_calls.h"
+#include "text_channel.h"
+
+namespace estados {
+
+channel_input::channel_input(int channel, call_site site)
+    : channel_(channel), file_(file_for_reading(channel, site))
+{}
+
+std::size_t channel_input::read(char* into, std::size_t size)
+{
+    if (error_ != 0)
+        return 0;
+    for (;;) {
+        const platform::transfer got = system_calls::calls.read(file_, into, size);
+        if (got.error == 0)
+            return got.bytes;
+        if (!interrupted(got.error)) {
+            error_ = got.error;
+            return 0;
+        }
+    }
+}
+
+void channel_input::report_failure(call_site site) const
+{
+    estados::report_failure(site, channel_, failure_reason::system_error, {os_error_text(error_)});
+}
+
+}  // namespace estados

@@ -1,0 +1,50 @@
+#pragma once
+
+// The counts of any of the four tables from one reading of a snapshot: each
+// body state's cell on every axis that a chosen table has, found on the
+// reader's workers; the counters raised in file order.
+
+#include "count_grid.h"
+#include "parallel_reading.h"
+#include "tool_config.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace estados {
+
+enum class table_kind { perinc, recinc, recper, recperinc };
+
+inline constexpr std::array<table_kind, 4> every_table = {table_kind::perinc, table_kind::recinc, table_kind::recper,
+                                                          table_kind::recperinc};
+
+/// What tells each table apart: its tool's configuration.
+const tool_config& config_of(table_kind table);
+
+class table_counting final : public snapshot_visitor {
+public:
+    /// Counters for the tables in `tables` (bit k for every_table[k]).
+    explicit table_counting(unsigned tables);
+
+    /// The reals the chosen tables' axes read.
+    unsigned reals_used() const { return reals_used_; }
+    bool counts(table_kind table) const { return (tables_ & bit_of(table)) != 0; }
+    const count_grid& grid(table_kind table) const { return grids_[index_of(table)]; }
+
+    std::uint64_t state_of(const body_record& body) const override;
+    void block(const block_header&) override {}
+    void body(std::uint64_t state) override;
+
+private:
+    static constexpr std::size_t index_of(table_kind table) { return static_cast<std::size_t>(table); }
+    static constexpr unsigned bit_of(table_kind table) { return 1u << index_of(table); }
+
+    unsigned tables_;
+    unsigned reals_used_;
+    bool perihelion_, reciprocal_, inclination_;  // the axes the chosen tables have
+    std::array<count_grid, 4> grids_;
+};
+
+}  // namespace estados
