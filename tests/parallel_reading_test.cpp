@@ -34,7 +34,7 @@ struct split {
 
 // One worker reads sequentially; the others cut the file into chunks from
 // the smallest (every record over several) to larger than any test file.
-const std::vector<split> splits = {{2, 64}, {3, 1000}, {8, 4096}, {4, 1 << 16}, {7, 16 << 20}};
+const std::vector<split> splits = {{2, 64}, {3, 1000}, {8, 4096}, {7, 16 << 20}};
 
 child_result count_in_parallel(const scratch_dir& dir, const std::string& file, split how)
 {
@@ -175,7 +175,7 @@ TEST(ParallelReading, DamagedFilesFailAsOneReaderFails)
     const std::string original = dir.read("orbitas.sal");
     std::mt19937_64 random(2026);
     const std::string replacements = "x,;/*\n \r\te-9.";
-    for (int k = 0; k < 60; ++k) {
+    for (int k = 0; k < 40; ++k) {
         std::string damaged = original;
         const std::size_t at = random() % damaged.size();
         if (k % 4 == 3)

@@ -78,6 +78,8 @@ struct byte_piece {
 transfer write_gathered(file_handle file, const byte_piece* pieces, int count);
 
 error_code close(file_handle file);
+/// A second handle on the same open file, not passed on to other programs.
+opening duplicate(file_handle file);
 
 /// What a file is, as identified by the system rather than by its name.
 struct file_identity {

@@ -84,6 +84,12 @@ transfer write_gathered(file_handle file, const byte_piece* pieces, int count)
 
 error_code close(file_handle file) { return ::close(descriptor(file)) == 0 ? 0 : errno; }
 
+opening duplicate(file_handle file)
+{
+    const int copy = ::fcntl(descriptor(file), F_DUPFD_CLOEXEC, 0);
+    return copy >= 0 ? opening{copy, 0} : opening{no_file, errno};
+}
+
 path_status status_of(const char* path)
 {
     struct stat status;

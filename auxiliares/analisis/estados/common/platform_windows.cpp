@@ -156,6 +156,15 @@ transfer write_gathered(file_handle file, const byte_piece* pieces, int count)
 
 error_code close(file_handle file) { return CloseHandle(handle_of(file)) ? 0 : last_error(); }
 
+opening duplicate(file_handle file)
+{
+    HANDLE copy = nullptr;
+    const HANDLE process = GetCurrentProcess();
+    if (!DuplicateHandle(process, handle_of(file), process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return {no_file, last_error()};
+    return {from_handle(copy), 0};
+}
+
 namespace {
 
 file_identity identity_from(const BY_HANDLE_FILE_INFORMATION& information)

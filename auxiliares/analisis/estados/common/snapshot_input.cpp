@@ -7,9 +7,15 @@
 
 namespace estados {
 
-channel_input::channel_input(int channel, call_site site)
-    : channel_(channel), file_(file_for_reading(channel, site))
-{}
+channel_input::channel_input(int channel, call_site site) : channel_(channel)
+{
+    const platform::opening copy = platform::duplicate(file_for_reading(channel, site));
+    if (copy.error != 0)
+        estados::report_failure(site, channel, failure_reason::system_error, {os_error_text(copy.error)});
+    file_ = copy.file;
+}
+
+channel_input::~channel_input() { platform::close(file_); }
 
 std::size_t channel_input::read(char* into, std::size_t size)
 {

@@ -25,12 +25,16 @@ public:
 };
 
 /// The file of a channel opened for reading (the snapshot channel, as the
-/// tools open it), read through the system calls directly: the channel's
-/// bookkeeping stays with the thread that opened it.
+/// tools open it), read through a handle of its own: the channel and its
+/// bookkeeping stay with the thread that opened it, and a failure report,
+/// which closes every channel, leaves the reading thread its file.
 class channel_input final : public snapshot_input {
 public:
     /// The file of `channel`; a channel that cannot be read is reported now.
     channel_input(int channel, call_site site);
+    ~channel_input() override;
+    channel_input(const channel_input&) = delete;
+    channel_input& operator=(const channel_input&) = delete;
     std::size_t read(char* into, std::size_t size) override;
     bool failed() const override { return error_ != 0; }
     [[noreturn]] void report_failure(call_site site) const override;
