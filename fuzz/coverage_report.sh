@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The reading code's line and branch coverage under the three fuzz targets:
+# The reading code's line and branch coverage under the four fuzz targets:
 # builds them with Clang's source-based coverage (build/fuzz-coverage), runs
 # each for a fixed number of executions over the seed corpus as
 # run_fuzzers.sh does, then prints llvm-cov's summary for the reading files
@@ -26,6 +26,7 @@ fi
 reading_files=(
   auxiliares/analisis/estados/common/byte_buffer.cpp
   auxiliares/analisis/estados/common/byte_classes.h
+  auxiliares/analisis/estados/common/parallel_reading.cpp
   auxiliares/analisis/estados/common/plain_columns.h
   auxiliares/analisis/estados/common/plain_line.h
   auxiliares/analisis/estados/common/plain_number.h
@@ -40,17 +41,20 @@ coverage_flags="-fprofile-instr-generate -fcoverage-mapping"
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DESTADOS_BUILD_TESTS=OFF -DESTADOS_FUZZ=ON -DESTADOS_WARNINGS_AS_ERRORS=ON -DESTADOS_PORTABLE_ONLY="$portable" \
   -DCMAKE_CXX_FLAGS="$coverage_flags" -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" >/dev/null
-cmake --build "$build" --target reader_fuzzer fast_path_fuzzer number_fuzzer
+cmake --build "$build" --target reader_fuzzer fast_path_fuzzer number_fuzzer parallel_reader_fuzzer
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/estados-coverage.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 objects=()
-for target in reader_fuzzer fast_path_fuzzer number_fuzzer; do
+for target in reader_fuzzer fast_path_fuzzer number_fuzzer parallel_reader_fuzzer; do
   seeds=fuzz/corpus/reader
   [[ $target == number_fuzzer ]] && seeds=fuzz/corpus/number
+  target_runs=$runs
+  # (Threads started for every input: a tenth of the executions, as run_fuzzers.sh gives it.)
+  [[ $target == parallel_reader_fuzzer ]] && target_runs=$((runs / 10))
   mkdir -p "$work/$target"
-  echo "== $target -runs=$runs"
-  (cd "$work" && LLVM_PROFILE_FILE="$work/$target.profraw" "$OLDPWD/$build/fuzz/$target" -runs="$runs" \
+  echo "== $target -runs=$target_runs"
+  (cd "$work" && LLVM_PROFILE_FILE="$work/$target.profraw" "$OLDPWD/$build/fuzz/$target" -runs="$target_runs" \
       -max_len=4096 -dict="$OLDPWD/fuzz/snapshot.dict" -artifact_prefix="$work/$target-" \
       "$work/$target" "$OLDPWD/$seeds") 2>&1 | grep -E '^#[0-9]+ +DONE' || true
   if ls "$work/$target-"* >/dev/null 2>&1; then

@@ -1,6 +1,8 @@
 #include "fuzz_support.h"
 
+#include "parallel_reading.h"
 #include "system_calls.h"
+#include "text_channel.h"
 
 #include <algorithm>
 #include <bit>
@@ -123,6 +125,109 @@ reading read_snapshot(const std::uint8_t* data, std::size_t size, snapshot_reade
     }
     result.report = report;
     return result;
+}
+
+std::uint64_t record_hash(const body_record& body)
+{
+    std::uint64_t hash = 0xcbf29ce484222325;
+    auto mix = [&](std::uint64_t bits) {
+        for (int k = 0; k < 8; ++k) {
+            hash ^= (bits >> (8 * k)) & 0xFF;
+            hash *= 0x100000001b3;
+        }
+    };
+    mix(static_cast<std::uint32_t>(body.body_identifier));
+    for (double value : {body.a, body.e, body.i, body.x4, body.x5, body.x6})
+        mix(std::bit_cast<std::uint64_t>(value));
+    return hash;
+}
+
+namespace {
+
+/// The bytes in memory, given in pieces of varying length as a pipe gives them.
+class memory_input final : public snapshot_input {
+public:
+    memory_input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::size_t read(char* into, std::size_t size) override
+    {
+        std::size_t count = std::min(size, size_ - at_);
+        if (count > 1 && at_ % 3 == 1)
+            count = count / 2;
+        std::memcpy(into, data_ + at_, count);
+        at_ += count;
+        return count;
+    }
+    bool failed() const override { return false; }
+    void report_failure(call_site) const override { std::abort(); }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+class recording_visitor final : public snapshot_visitor {
+public:
+    explicit recording_visitor(hashed_reading& result) : result_(result) {}
+    std::uint64_t state_of(const body_record& body) const override { return record_hash(body); }
+    void block(const block_header& header) override { result_.headers.push_back(header); }
+    void body(std::uint64_t state) override { result_.bodies.push_back(state); }
+
+private:
+    hashed_reading& result_;
+};
+
+}  // namespace
+
+hashed_reading read_in_parallel(const std::uint8_t* data, std::size_t size, unsigned workers,
+                                std::size_t chunk_bytes, unsigned converted_reals)
+{
+    system_calls::calls.open = memory_open;
+    system_calls::calls.read = memory_read;
+    system_calls::calls.write = memory_write;
+    system_calls::calls.write_gathered = memory_write_gathered;
+    system_calls::calls.close = memory_close;
+    system_calls::calls.end_process = catch_ending;
+    file = {data, size, 0, false};
+    report.clear();
+
+    hashed_reading result;
+    try {
+        // The channel is opened only to be named in a report as the tools' reader names it.
+        open_existing(snapshot_channel, snapshot_file_name, here());
+        memory_input input(data, size);
+        recording_visitor visitor(result);
+        reading_plan plan;
+        plan.workers = workers;
+        plan.chunk_bytes = chunk_bytes;
+        plan.converted_reals = converted_reals;
+        const reading_sites sites{here(), here(), here()};
+        read_snapshot(input, plan, sites, visitor);
+        close_channel(snapshot_channel, here());
+    } catch (const ending& end) {
+        result.status = end.status;
+    }
+    result.report = report;
+    return result;
+}
+
+bool same_reading(const hashed_reading& parallel, const reading& sequential)
+{
+    if (parallel.status != sequential.status || parallel.headers.size() != sequential.headers.size() ||
+        parallel.bodies.size() != sequential.bodies.size())
+        return false;
+    // The location line names the call that met the failure: another program's.
+    const auto reason = [](const std::string& text) { return text.substr(std::min(text.find('\n'), text.size())); };
+    if (reason(parallel.report) != reason(sequential.report))
+        return false;
+    for (std::size_t k = 0; k < parallel.headers.size(); ++k)
+        if (!same_bits(parallel.headers[k].block_value, sequential.headers[k].block_value) ||
+            parallel.headers[k].body_count != sequential.headers[k].body_count)
+            return false;
+    for (std::size_t k = 0; k < parallel.bodies.size(); ++k)
+        if (parallel.bodies[k] != record_hash(sequential.bodies[k]))
+            return false;
+    return true;
 }
 
 bool same_reading(const reading& a, const reading& b)

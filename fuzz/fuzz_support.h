@@ -32,4 +32,23 @@ reading read_snapshot(const std::uint8_t* data, std::size_t size, snapshot_reade
 /// Two readings gave the same records, bit for bit, and the same ending.
 bool same_reading(const reading& a, const reading& b);
 
+/// A body record's fields, bit for bit, in 64 bits.
+std::uint64_t record_hash(const body_record& body);
+
+/// How a reading on many workers went: the headers, each body record as its
+/// hash, and the ending.
+struct hashed_reading {
+    std::vector<block_header> headers;
+    std::vector<std::uint64_t> bodies;
+    int status = 0;
+    std::string report;
+};
+
+/// Reads `data` with the reader on `workers` workers and chunks of `chunk_bytes`.
+hashed_reading read_in_parallel(const std::uint8_t* data, std::size_t size, unsigned workers,
+                                std::size_t chunk_bytes, unsigned converted_reals);
+
+/// The reading on many workers gave the records and the ending of `sequential`.
+bool same_reading(const hashed_reading& parallel, const reading& sequential);
+
 }  // namespace estados::fuzzing
