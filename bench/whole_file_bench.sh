@@ -69,7 +69,8 @@ while (($# > 0)); do
             shift
             ;;
         --compare-build)
-            (($# >= 2)) && [[ $2 == ?*=?* ]] || usage
+            (($# >= 2)) || usage
+            [[ $2 == ?*=?* ]] || usage
             compare_labels+=("${2%%=*}")
             compare_dirs+=("${2#*=}")
             shift 2
