@@ -33,6 +33,48 @@ void byte_buffer::start()
     file_done_ = false;
     end_seen_ = false;
     source_ = {};
+    counting_lines_ = false;
+}
+
+/// Adds the line ends of [first, last), bytes of the buffer, to `lines`, and
+/// sets `line_start` after the last of them.
+void byte_buffer::count_line_ends(const char* first, const char* last, std::uint64_t& lines,
+                                  std::uint64_t& line_start) const
+{
+    const auto ends = std::count(first, last, '\n');
+    if (ends == 0)
+        return;
+    lines += static_cast<std::uint64_t>(ends);
+    const char* after = last;
+    while (after[-1] != '\n')
+        --after;
+    line_start = buffer_offset_ + static_cast<std::uint64_t>(after - buffer_);
+}
+
+void byte_buffer::count_lines(std::uint64_t lines, std::uint64_t line_start)
+{
+    // Only at the start of what is held: the counts are of the bytes before it.
+    buffer_offset_ += static_cast<std::uint64_t>(next_ - buffer_);
+    std::memmove(buffer_, next_, static_cast<std::size_t>(end_ - next_));
+    end_ -= next_ - buffer_;
+    next_ = buffer_;
+    counting_lines_ = true;
+    lines_before_ = lines;
+    line_start_ = line_start;
+    mark_offset_ = buffer_offset_;
+    mark_place_ = {};
+}
+
+byte_buffer::line_place byte_buffer::place_of(std::uint64_t at) const
+{
+    if (at < buffer_offset_)
+        return value_place_;
+    const char* const place =
+        buffer_ + std::min<std::uint64_t>(at - buffer_offset_, static_cast<std::uint64_t>(end_ - buffer_));
+    std::uint64_t lines = lines_before_;
+    std::uint64_t line_start = line_start_;
+    count_line_ends(buffer_, place, lines, line_start);
+    return {lines + 1, at - line_start + 1};
 }
 
 void byte_buffer::start_at(const byte_source& source, std::uint64_t offset)
@@ -52,6 +94,7 @@ void byte_buffer::view(const char* first, const char* last, std::uint64_t offset
     file_done_ = true;
     end_seen_ = false;
     source_ = {};
+    counting_lines_ = false;
 }
 
 void byte_buffer::release()
@@ -65,11 +108,20 @@ void byte_buffer::release()
 /// fill it, and `take_token` takes such a value piece by piece).
 bool byte_buffer::fill()
 {
-    if (file_done_)
+    if (file_done_) {
+        if (source_.at_end != nullptr)
+            source_.at_end(source_.context);
         return false;
+    }
     const auto kept = static_cast<std::size_t>(end_ - next_);
     if (kept == capacity_)
         return true;
+    if (counting_lines_) {
+        const std::uint64_t dropped_end = buffer_offset_ + static_cast<std::uint64_t>(next_ - buffer_);
+        if (mark_offset_ >= buffer_offset_ && mark_offset_ < dropped_end)
+            mark_place_ = place_of(mark_offset_);
+        count_line_ends(buffer_, next_, lines_before_, line_start_);
+    }
     buffer_offset_ += static_cast<std::uint64_t>(next_ - buffer_);
     std::memmove(buffer_, next_, kept);
     next_ = buffer_;
@@ -79,8 +131,12 @@ bool byte_buffer::fill()
                                 : read_channel(snapshot_channel, buffer_ + kept, capacity_ - kept, site_);
     end_ += got;
     buffer_[kept + got] = '\n';
-    if (got == 0)
+    if (got == 0) {
         file_done_ = true;
+        // With nothing left to read, the next byte is needed now.
+        if (kept == 0 && source_.at_end != nullptr)
+            source_.at_end(source_.context);
+    }
     return got > 0;
 }
 
@@ -150,6 +206,7 @@ bool byte_buffer::skip_rest_of_line()
 
 std::string_view byte_buffer::take_token(item_type type)
 {
+    value_offset_ = offset();
     auto scanned = static_cast<std::size_t>(token_end(next_) - next_);
     while (next_ + scanned == end_) {
         if (scanned == capacity_)
@@ -169,6 +226,10 @@ std::string_view byte_buffer::take_token(item_type type)
 /// text that stands for it.
 [[gnu::noinline]] std::string_view byte_buffer::take_long_token(item_type type)
 {
+    // The value's start goes with the bytes let go as it is taken; a value
+    // never spans a line end, so its place is known now.
+    if (counting_lines_)
+        value_place_ = place_of(value_offset_);
     long_value_.start(type == item_type::integer);
     for (;;) {
         const char* stop = token_end(next_);

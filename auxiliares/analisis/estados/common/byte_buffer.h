@@ -16,9 +16,12 @@ namespace estados {
 
 /// Where a buffer's bytes come from when not from the snapshot channel: `read`
 /// gives up to `size` bytes (0 at the end of the data), told that the bytes
-/// before `consumed` (from the start of the data) are never asked for again.
+/// before `consumed` (from the start of the data) are never asked for again;
+/// `at_end` is called when a byte past the end of the data is needed, where a
+/// source whose data ended in a failure reports it.
 struct byte_source {
     std::size_t (*read)(void* context, char* into, std::size_t size, std::uint64_t consumed);
+    void (*at_end)(void* context);
     void* context;
 };
 
@@ -70,6 +73,27 @@ public:
     /// Where the next unread byte lies, in bytes from the start of the file.
     std::uint64_t offset() const { return buffer_offset_ + static_cast<std::uint64_t>(next_ - buffer_); }
 
+    /// Counts the line ends of the bytes it lets go, so that any place still
+    /// held, or a value's start, can be told as a line and column. `lines`
+    /// line ends lie before the next byte, whose line starts at `line_start`.
+    void count_lines(std::uint64_t lines, std::uint64_t line_start);
+    /// A place at `at` (from the start of the file), which lies in the bytes
+    /// held, or in the value taken last: its line and column, both from 1.
+    struct line_place {
+        std::uint64_t line;
+        std::uint64_t column;
+    };
+    line_place place_of(std::uint64_t at) const;
+    /// Where the value taken last began.
+    std::uint64_t value_offset() const { return value_offset_; }
+    /// Keeps the place of `at`, a byte held now, when the bytes around it go.
+    void mark(std::uint64_t at)
+    {
+        mark_offset_ = at;
+        mark_place_ = {};
+    }
+    line_place mark_place() const { return mark_offset_ >= buffer_offset_ ? place_of(mark_offset_) : mark_place_; }
+
     /// Keeps the unread bytes, moved to the front, and reads more after them.
     /// False when no byte was added: the file has ended.
     bool fill();
@@ -112,6 +136,7 @@ private:
     int look_at_line_end();
     void advance_at_line_end();
     std::string_view take_long_token(item_type type);
+    void count_line_ends(const char* first, const char* last, std::uint64_t& lines, std::uint64_t& line_start) const;
 
     char* storage_ = nullptr;  // the lead, the buffer and the padding
     char* buffer_ = nullptr;
@@ -123,6 +148,13 @@ private:
     bool file_done_ = false;  // the file has no more bytes to give
     bool end_seen_ = false;  // the end of the file was taken once as a line end
     byte_source source_{};  // no `read`: the snapshot channel
+    bool counting_lines_ = false;
+    std::uint64_t lines_before_ = 0;  // line ends before the buffer's first byte
+    std::uint64_t line_start_ = 0;  // where the line of the buffer's first byte starts
+    std::uint64_t value_offset_ = 0;
+    line_place value_place_{};  // of a value longer than the buffer, whose start has gone
+    std::uint64_t mark_offset_ = 0;
+    line_place mark_place_{};
     call_site site_{};
     long_value_text long_value_;  // a value longer than the buffer, as a short text
 };

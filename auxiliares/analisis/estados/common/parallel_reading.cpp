@@ -19,6 +19,36 @@
 namespace estados {
 namespace {
 
+/// What a reading tells of its place, while it reads.
+class place_source {
+public:
+    virtual reading_place place() const = 0;
+
+protected:
+    ~place_source() = default;
+};
+
+thread_local const place_source* reading_in_progress = nullptr;
+
+/// Names the reading in progress for as long as it lives.
+class reading_scope {
+public:
+    explicit reading_scope(const place_source* source) { reading_in_progress = source; }
+    ~reading_scope() { reading_in_progress = nullptr; }
+    reading_scope(const reading_scope&) = delete;
+    reading_scope& operator=(const reading_scope&) = delete;
+};
+
+/// Where `reader`'s bytes stand, with the block and record counts given.
+reading_place place_in(const snapshot_reader& reader, std::uint64_t block, std::uint64_t block_line,
+                       std::int64_t body_record)
+{
+    const byte_buffer& bytes = reader.bytes();
+    const byte_buffer::line_place value = bytes.place_of(bytes.value_offset());
+    const byte_buffer::line_place next = bytes.place_of(bytes.offset());
+    return {value.line, value.column, next.line, next.column, block, block_line, body_record};
+}
+
 /// The sequential reader over the input itself: one worker.
 struct input_feed {
     snapshot_input* input;
@@ -26,29 +56,63 @@ struct input_feed {
 
     static std::size_t read(void* context, char* into, std::size_t size, std::uint64_t)
     {
-        auto& feed = *static_cast<input_feed*>(context);
-        const std::size_t got = feed.input->read(into, size);
-        if (got == 0 && feed.input->failed())
-            feed.input->report_failure(feed.reader->site());
-        return got;
+        return static_cast<input_feed*>(context)->input->read(into, size);
     }
+    static void at_end(void* context)
+    {
+        auto& feed = *static_cast<input_feed*>(context);
+        if (feed.input->failed())
+            feed.input->report_failure(feed.reader->site());
+    }
+};
+
+class sequential_reading final : public place_source {
+public:
+    sequential_reading(snapshot_input& input, const reading_plan& plan) : feed_{&input, &reader_}
+    {
+        reader_.read_from({input_feed::read, input_feed::at_end, &feed_}, 0, plan.converted_reals);
+        if (plan.places)
+            reader_.bytes().count_lines(0, 0);
+    }
+
+    void run(const reading_sites& sites, snapshot_visitor& visitor, bool places)
+    {
+        const reading_scope scope(places ? this : nullptr);
+        reader_.skip_header_line(sites.header_line);
+        reader_.skip_header_line(sites.header_line);
+        for (;;) {
+            ++block_;
+            body_record_ = 0;
+            if (places)
+                reader_.bytes().mark(reader_.offset());
+            if (!reader_.read_block_header(sites.block_header))
+                return;
+            visitor.block(reader_.header());
+            for (std::int32_t k = 0; k < reader_.header().body_count; ++k) {
+                body_record_ = k + 1;
+                reader_.read_body_record(sites.body_record);
+                visitor.body(visitor.state_of(reader_.body()));
+            }
+        }
+    }
+
+    reading_place place() const override
+    {
+        return place_in(reader_, block_, block_ == 0 ? 0 : reader_.bytes().mark_place().line, body_record_);
+    }
+
+private:
+    snapshot_reader reader_;
+    input_feed feed_;
+    std::uint64_t block_ = 0;
+    std::int64_t body_record_ = 0;
 };
 
 void read_sequentially(snapshot_input& input, const reading_plan& plan, const reading_sites& sites,
                        snapshot_visitor& visitor)
 {
-    snapshot_reader reader;
-    input_feed feed{&input, &reader};
-    reader.read_from({input_feed::read, &feed}, 0, plan.converted_reals);
-    reader.skip_header_line(sites.header_line);
-    reader.skip_header_line(sites.header_line);
-    while (reader.read_block_header(sites.block_header)) {
-        visitor.block(reader.header());
-        for (std::int32_t k = 0; k < reader.header().body_count; ++k) {
-            reader.read_body_record(sites.body_record);
-            visitor.body(visitor.state_of(reader.body()));
-        }
-    }
+    sequential_reading reading(input, plan);
+    reading.run(sites, visitor, plan.places);
 }
 
 enum class line_kind : std::uint8_t { body, header };
@@ -59,6 +123,7 @@ struct line_record {
     std::uint32_t end;  // past the record's last line end
     line_kind kind;
     std::int32_t body_count;
+    std::uint32_t line;  // of a header, with places: the line ends before it in the chunk
     double block_value;
     std::uint64_t state;
 };
@@ -71,6 +136,8 @@ struct chunk {
     std::size_t size = 0;
     std::uint64_t offset = 0;  // of its first byte in the data
     bool last = false;  // the data ends with it
+    std::uint64_t line_ends = 0;  // with places
+    std::uint64_t last_line_start = 0;  // after its last line end, with places; 0: none
     chunk_status status = chunk_status::free;
     std::vector<line_record> records;
 
@@ -79,32 +146,47 @@ struct chunk {
 
 /// Stage 1 of one chunk: every line read as a body record, else as a header,
 /// by the plain paths alone.
-void index_chunk(reading_state& lines, chunk& piece, const snapshot_visitor& visitor)
+void index_chunk(reading_state& lines, chunk& piece, const snapshot_visitor& visitor, bool places)
 {
     piece.records.clear();
     const char* const first = piece.data;
     const char* const last = first + piece.size;
     lines.bytes.view(first, last, piece.offset);
+    // With places, the line ends are counted up to each header and to the end.
+    const char* counted = first;
+    std::uint32_t line_ends = 0;
     const char* p = first;
     while (p < last) {
         lines.bytes.move_to(p);
         if (read_plain_body_record(lines)) {
             const char* stop = lines.bytes.next();
             piece.records.push_back({static_cast<std::uint32_t>(p - first), static_cast<std::uint32_t>(stop - first),
-                                     line_kind::body, 0, 0.0, visitor.state_of(lines.body)});
+                                     line_kind::body, 0, 0, 0.0, visitor.state_of(lines.body)});
             p = stop;
             continue;
         }
         lines.bytes.move_to(p);
         if (read_plain_header_record(lines)) {
             const char* stop = lines.bytes.next();
+            if (places) {
+                line_ends += static_cast<std::uint32_t>(std::count(counted, p, '\n'));
+                counted = p;
+            }
             piece.records.push_back({static_cast<std::uint32_t>(p - first), static_cast<std::uint32_t>(stop - first),
-                                     line_kind::header, lines.header.body_count, lines.header.block_value, 0});
+                                     line_kind::header, lines.header.body_count, line_ends,
+                                     lines.header.block_value, 0});
             p = stop;
             continue;
         }
         const void* line_end = std::memchr(p, '\n', static_cast<std::size_t>(last - p));
         p = line_end != nullptr ? static_cast<const char*>(line_end) + 1 : last;
+    }
+    if (places) {
+        piece.line_ends = line_ends + static_cast<std::uint64_t>(std::count(counted, last, '\n'));
+        const char* after = last;
+        while (after != first && after[-1] != '\n')
+            --after;
+        piece.last_line_start = after != first ? piece.offset + static_cast<std::uint64_t>(after - first) : 0;
     }
 }
 
@@ -116,7 +198,7 @@ char* allocate_or_end(std::size_t size)
     return storage;
 }
 
-class parallel_reading {
+class parallel_reading final : public place_source {
 public:
     parallel_reading(snapshot_input& input, const reading_plan& plan, const reading_sites& sites,
                      snapshot_visitor& visitor)
@@ -152,6 +234,8 @@ public:
 
     parallel_reading(const parallel_reading&) = delete;
     parallel_reading& operator=(const parallel_reading&) = delete;
+
+    reading_place place() const override { return place_in(reader_, block_, block_line_, body_record_); }
 
     void run()
     {
@@ -234,7 +318,7 @@ private:
                 piece = &chunk_at(taken_++);
                 piece->status = chunk_status::indexing;
             }
-            index_chunk(lines, *piece, visitor_);
+            index_chunk(lines, *piece, visitor_, plan_.places);
             {
                 const std::lock_guard lock(mutex_);
                 piece->status = chunk_status::indexed;
@@ -263,6 +347,11 @@ private:
             hold_last_body();
         for (std::uint64_t k = released_; k < sequence; ++k)
             wait_for(k, true);
+        for (std::uint64_t k = released_; k < sequence; ++k) {
+            released_lines_ += chunk_at(k).line_ends;
+            if (chunk_at(k).last_line_start != 0)
+                released_line_start_ = chunk_at(k).last_line_start;
+        }
         {
             const std::lock_guard lock(mutex_);
             for (std::uint64_t k = released_; k < sequence; ++k)
@@ -280,6 +369,12 @@ private:
     static std::size_t feed(void* context, char* into, std::size_t size, std::uint64_t consumed)
     {
         return static_cast<parallel_reading*>(context)->feed(into, size, consumed);
+    }
+    static void feed_ended(void* context)
+    {
+        const auto& reading = *static_cast<parallel_reading*>(context);
+        if (reading.input_.failed())
+            reading.input_.report_failure(reading.reader_.site());
     }
 
     std::size_t feed(char* into, std::size_t size, std::uint64_t consumed)
@@ -304,11 +399,8 @@ private:
                 feed_ramp_ = std::min(feed_ramp_ * 2, snapshot_reader::default_buffer_bytes);
                 return given;
             }
-            if (piece.last) {
-                if (input_.failed())
-                    input_.report_failure(reader_.site());
+            if (piece.last)
                 return 0;
-            }
             ++feed_chunk_;
         }
     }
@@ -319,7 +411,52 @@ private:
         feed_chunk_ = sequence;
         feed_position_ = offset;
         feed_ramp_ = first_feed_bytes;
-        reader_.move_to({feed, this}, offset);
+        reader_.move_to({feed, feed_ended, this}, offset);
+        if (plan_.places) {
+            line_ends_before(sequence, offset);
+            reader_.bytes().count_lines(cursor_lines_, cursor_line_start_);
+        }
+    }
+
+    // Places: the line ends before a chunk from those before the chunks let
+    // go and the counts of stage 1; within a chunk, counted forward from the
+    // last place known there.
+
+    /// Sets the cursor at `offset`, in chunk `sequence`.
+    void line_ends_before(std::uint64_t sequence, std::uint64_t offset)
+    {
+        const chunk& piece = chunk_at(sequence);
+        if (cursor_offset_ < piece.offset || cursor_offset_ > offset) {
+            cursor_lines_ = released_lines_;
+            cursor_line_start_ = released_line_start_;
+            for (std::uint64_t k = released_; k < sequence; ++k) {
+                cursor_lines_ += chunk_at(k).line_ends;
+                if (chunk_at(k).last_line_start != 0)
+                    cursor_line_start_ = chunk_at(k).last_line_start;
+            }
+            cursor_offset_ = piece.offset;
+        }
+        const char* from = piece.data + (cursor_offset_ - piece.offset);
+        const char* to = piece.data + (offset - piece.offset);
+        const auto ends = std::count(from, to, '\n');
+        if (ends != 0) {
+            cursor_lines_ += static_cast<std::uint64_t>(ends);
+            const char* after = to;
+            while (after[-1] != '\n')
+                --after;
+            cursor_line_start_ = piece.offset + static_cast<std::uint64_t>(after - piece.data);
+        }
+        cursor_offset_ = offset;
+    }
+
+    /// Sets the cursor where the sequential reader stands.
+    void cursor_at_reader()
+    {
+        const std::uint64_t at = reader_.offset();
+        const byte_buffer::line_place place = reader_.bytes().place_of(at);
+        cursor_offset_ = at;
+        cursor_lines_ = place.line - 1;
+        cursor_line_start_ = at - (place.column - 1);
     }
 
     /// The body record that stage 1 read last, for a record read next by the
@@ -338,7 +475,10 @@ private:
     // Stage 2, in file order.
     void walk_records()
     {
-        reader_.read_from({feed, this}, 0, plan_.converted_reals);
+        const reading_scope scope(plan_.places ? this : nullptr);
+        reader_.read_from({feed, feed_ended, this}, 0, plan_.converted_reals);
+        if (plan_.places)
+            reader_.bytes().count_lines(0, 0);
         feed_chunk_ = 0;
         feed_position_ = 0;
         feed_ramp_ = first_feed_bytes;
@@ -380,7 +520,13 @@ private:
             }
 
             if (bodies_due == 0) {
+                ++block_;
+                body_record_ = 0;
                 if (record != nullptr && record->kind == line_kind::header) {
+                    if (plan_.places) {
+                        line_ends_before(sequence, at);
+                        block_line_ = cursor_lines_ + 1;
+                    }
                     header = {record->block_value, record->body_count};
                     reader_.hold(header);
                     at = piece->offset + record->end;
@@ -388,16 +534,21 @@ private:
                 } else {
                     if (!reader_at)
                         move_reader(sequence, at);
+                    if (plan_.places)
+                        block_line_ = reader_.bytes().place_of(at).line;
                     if (!reader_.read_block_header(sites_.block_header))
                         return;
                     header = reader_.header();
                     at = reader_.offset();
                     reader_at = true;
+                    if (plan_.places)
+                        cursor_at_reader();
                 }
                 visitor_.block(header);
                 bodies_due = std::max(header.body_count, 0);
                 continue;
             }
+            ++body_record_;
             if (record != nullptr && record->kind == line_kind::body) {
                 visitor_.body(record->state);
                 last_body_chunk_ = sequence;
@@ -414,6 +565,8 @@ private:
                 visitor_.body(visitor_.state_of(reader_.body()));
                 at = reader_.offset();
                 reader_at = true;
+                if (plan_.places)
+                    cursor_at_reader();
             }
             --bodies_due;
         }
@@ -444,6 +597,14 @@ private:
     std::uint64_t feed_position_ = 0;
     std::size_t feed_ramp_ = first_feed_bytes;
     bool held_body_stale_ = false;
+    std::uint64_t released_lines_ = 0;  // line ends in the chunks let go
+    std::uint64_t released_line_start_ = 0;  // after the last of them
+    std::uint64_t cursor_offset_ = 0;  // a place whose line is known, and that line's
+    std::uint64_t cursor_lines_ = 0;
+    std::uint64_t cursor_line_start_ = 0;
+    std::uint64_t block_ = 0;
+    std::uint64_t block_line_ = 0;
+    std::int64_t body_record_ = 0;
     std::uint64_t last_body_chunk_ = 0;
     std::size_t last_body_record_ = 0;
 
@@ -451,6 +612,11 @@ private:
 };
 
 }  // namespace
+
+reading_place current_reading_place()
+{
+    return reading_in_progress != nullptr ? reading_in_progress->place() : reading_place{};
+}
 
 void read_snapshot(snapshot_input& input, const reading_plan& plan, const reading_sites& sites,
                    snapshot_visitor& visitor)

@@ -53,7 +53,23 @@ struct reading_plan {
     unsigned workers = 1;
     std::size_t chunk_bytes = default_chunk_bytes;
     unsigned converted_reals = convert_all_reals;
+    /// Lines counted as the reading goes, for `current_reading_place`.
+    bool places = false;
 };
+
+/// Where a reading stands, as a failure report made during it tells it.
+/// Lines and columns count from 1.
+struct reading_place {
+    std::uint64_t value_line = 0, value_column = 0;  // the value read last
+    std::uint64_t line = 0, column = 0;  // the next byte
+    std::uint64_t block = 0;  // the blocks begun, the one being read included; 0 in the header lines
+    std::uint64_t block_line = 0;  // where the block's header was read from
+    std::int64_t body_record = 0;  // the body record being read, from 1; 0 while the header is
+};
+
+/// The place of the reading in progress on this thread, for a failure
+/// handler; a reading with `places` only.
+reading_place current_reading_place();
 
 /// Reads the whole snapshot from `input`: two header lines, then the blocks
 /// up to the end of the data. A failure ends the process, as the tools' reader

@@ -109,6 +109,10 @@ bool is_terminal(file_handle file);
 /// the process was started without one.
 file_handle standard_output();
 file_handle standard_error();
+file_handle standard_input();
+
+/// The processor cores this process may run on (at least 1).
+unsigned usable_cores();
 
 /// Readies the process: a standard stream it was started without is held by
 /// the null device, so that no file opened later can take its place (a

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -119,6 +120,18 @@ bool output_missing_at_start = false;
 
 file_handle standard_output() { return output_missing_at_start ? no_file : STDOUT_FILENO; }
 file_handle standard_error() { return STDERR_FILENO; }
+file_handle standard_input() { return STDIN_FILENO; }
+
+unsigned usable_cores()
+{
+#if defined(__linux__)
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+#endif
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
+}
 
 void start_process()
 {

@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -222,6 +223,15 @@ bool output_missing_at_start = false;
 
 file_handle standard_output() { return output_missing_at_start ? no_file : from_handle(GetStdHandle(STD_OUTPUT_HANDLE)); }
 file_handle standard_error() { return from_handle(GetStdHandle(STD_ERROR_HANDLE)); }
+file_handle standard_input() { return from_handle(GetStdHandle(STD_INPUT_HANDLE)); }
+
+unsigned usable_cores()
+{
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) && process_mask != 0)
+        return static_cast<unsigned>(std::popcount(static_cast<unsigned long long>(process_mask)));
+    return 1;
+}
 
 void start_process()
 {

@@ -2,7 +2,9 @@
 
 #include "system_calls.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 
 namespace estados {
@@ -12,6 +14,7 @@ namespace {
 bool reporting = false;
 
 channel_endings channels = {nullptr, nullptr};
+failure_handler failure_handler_in_use = nullptr;
 
 /// Writes the pieces to standard error in one call, retrying the rest after a
 /// short count. Nothing here allocates, so a report cannot fail for lack of
@@ -60,6 +63,8 @@ std::string_view decimal(int value, char (&buffer)[16])
 
 void set_channel_endings(channel_endings endings) { channels = endings; }
 
+void set_failure_handler(failure_handler handler) { failure_handler_in_use = handler; }
+
 void end_process(int status)
 {
     reporting = false;
@@ -72,6 +77,25 @@ void report_failure(call_site site, int channel, failure_reason reason, std::ini
     if (reporting)
         end_after_report(4);
     reporting = true;
+
+    if (failure_handler_in_use != nullptr) {
+        char text[1024];
+        std::size_t length = 0;
+        auto append = [&](std::string_view piece) {
+            const std::size_t taken = std::min(piece.size(), sizeof text - length);
+            std::memcpy(text + length, piece.data(), taken);
+            length += taken;
+        };
+        const reason_text& reason_pieces = text_of(reason);
+        const std::string_view* slot = slots.begin();
+        for (int piece = 0; piece < reason_pieces.piece_count; ++piece) {
+            if (piece > 0 && slot != slots.end())
+                append(*slot++);
+            append(reason_pieces.pieces[static_cast<std::size_t>(piece)]);
+        }
+        failure_handler_in_use(site, channel, reason, std::string_view(text, length));
+        end_after_report(2);
+    }
 
     char line_text[16];
     char unit_text[16];

@@ -32,6 +32,12 @@ struct channel_endings {
 };
 void set_channel_endings(channel_endings endings);
 
+/// What a program may put in place of the two-line failure report: handed
+/// the reason's text (without the label), it reports the failure its own way
+/// and ends the process.
+using failure_handler = void (*)(call_site site, int channel, failure_reason reason, std::string_view text);
+void set_failure_handler(failure_handler handler);
+
 /// Writes the two-line failure report straight to standard error (location,
 /// then reason, its slots filled in order), writes out every channel and ends
 /// the process with status 2. `channel` is 0 or less when no channel is concerned.

@@ -62,6 +62,10 @@ void snapshot_reader::hold(const body_record& body) { state_->body = body; }
 
 call_site snapshot_reader::site() const { return state_->bytes.site(); }
 
+byte_buffer& snapshot_reader::bytes() { return state_->bytes; }
+
+const byte_buffer& snapshot_reader::bytes() const { return state_->bytes; }
+
 std::uint64_t snapshot_reader::offset() const { return state_->bytes.offset(); }
 
 }  // namespace estados

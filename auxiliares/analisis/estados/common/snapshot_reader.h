@@ -65,6 +65,10 @@ public:
     void hold(const body_record& body);
     /// The request being served.
     call_site site() const;
+    /// The bytes read, for places told as lines and columns (byte_buffer's
+    /// `count_lines`, `place_of`, `mark`).
+    byte_buffer& bytes();
+    const byte_buffer& bytes() const;
 
     /// The block header read last.
     const block_header& header() const { return *header_; }

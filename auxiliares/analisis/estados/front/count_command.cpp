@@ -1,0 +1,273 @@
+#include "count_command.h"
+
+#include "console_lines.h"
+#include "parallel_reading.h"
+#include "platform.h"
+#include "snapshot_source.h"
+#include "table_counting.h"
+#include "text_channel.h"
+
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace estados::front {
+
+const char* const count_help =
+    "usage: estados count [--tables LIST] [-o DIR] [--force] [--jobs N] [SNAPSHOT]\n"
+    "\n"
+    "Counts every body state of SNAPSHOT (default orbitas.sal; - for standard\n"
+    "input) into the tables of the grid tools, in one reading, and writes each\n"
+    "table byte for byte as its tool writes it. Compressed snapshots are read\n"
+    "as they are (gzip, zstd, xz), known by their first bytes.\n"
+    "\n"
+    "  --tables LIST    the tables to write, apart by commas: perinc, recinc,\n"
+    "                   recper, recperinc (default: all four)\n"
+    "  -o, --output DIR the folder the tables are written into (default: the\n"
+    "                   working folder); each is written whole under another\n"
+    "                   name, then put in place\n"
+    "  --force          replace tables that exist (else they are refused before\n"
+    "                   anything is read)\n"
+    "  -j, --jobs N     workers of the reader (default: the cores this process\n"
+    "                   may run on; 1 reads without threads)\n"
+    "  -h, --help       this help\n"
+    "\n"
+    "A bad record is reported as FILE:LINE:COLUMN: REASON (block N from line L,\n"
+    "body record K), with the reasons the tools give. Status: 0 when every table\n"
+    "is written; 2 for a failure of the snapshot, a table or the command line;\n"
+    "1 when working storage cannot be obtained.\n";
+
+const char* const check_help =
+    "usage: estados check [--jobs N] [SNAPSHOT]\n"
+    "\n"
+    "Reads SNAPSHOT (default orbitas.sal; - for standard input, compressed or\n"
+    "not) by the tools' rules and writes no table: the first failure with its\n"
+    "place, as 'estados count' reports it, or one line telling what was read.\n"
+    "Status 0 when the whole snapshot reads, 2 otherwise.\n"
+    "\n"
+    "  -j, --jobs N     workers of the reader (default: the cores this process\n"
+    "                   may run on; 1 reads without threads)\n"
+    "  -h, --help       this help\n";
+
+namespace {
+
+bool takes_value(std::string_view argument, std::string_view long_name, std::string_view short_name, int& k,
+                 int argc, char** argv, std::string& value, std::string_view command)
+{
+    if (argument == long_name || (!short_name.empty() && argument == short_name)) {
+        if (k + 1 >= argc)
+            usage_error(command, "option '" + std::string(argument) + "' needs a value");
+        value = argv[++k];
+        return true;
+    }
+    if (argument.size() > long_name.size() + 1 && argument.substr(0, long_name.size()) == long_name &&
+        argument[long_name.size()] == '=') {
+        value = std::string(argument.substr(long_name.size() + 1));
+        return true;
+    }
+    return false;
+}
+
+unsigned tables_named(const std::string& list)
+{
+    unsigned tables = 0;
+    std::string_view rest = list;
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view name = rest.substr(0, comma);
+        bool known = false;
+        for (std::size_t k = 0; k < every_table.size(); ++k) {
+            std::string_view table = config_of(every_table[k]).output_file_name;
+            table.remove_suffix(4);  // ".sal"
+            if (name == table) {
+                tables |= 1u << k;
+                known = true;
+            }
+        }
+        if (!known)
+            usage_error("count", "no table '" + std::string(name) + "' (perinc, recinc, recper, recperinc)");
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    return tables;
+}
+
+std::string path_in(const std::string& folder, std::string_view name)
+{
+    return folder.empty() ? std::string(name) : (std::filesystem::path(folder) / name).string();
+}
+
+/// Writes the table of `table` from `counting` to `path`, under a temporary name first.
+void write_table(table_kind table, const table_counting& counting, const std::string& path)
+{
+    const tool_config& config = config_of(table);
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::filesystem::path final_path(path);
+    const std::string temporary =
+        (final_path.parent_path() / ("." + final_path.filename().string() + ".partial-" + std::to_string(stamp)))
+            .string();
+    remove_on_failure(temporary);
+    naming_table(path);
+    create_new(table_channel, temporary, here());
+    write_text_line(table_channel, config.caption_text, here());
+    double centres[count_grid::max_axes];
+    const std::span<double> row_centres(centres, config.axis_count);
+    const count_grid& grid = counting.grid(table);
+    for (std::size_t cell = 0; cell < grid.cell_total(); ++cell) {
+        config.centres_of(cell, row_centres);
+        write_table_row(table_channel, row_centres, grid.counter(cell), here());
+    }
+    close_channel(table_channel, here());
+    std::error_code error;
+    std::filesystem::rename(temporary, final_path, error);
+    if (error)
+        fail_with(path + ": " + error.message());
+    keep_on_failure(temporary);
+}
+
+/// What `estados check` tells of a snapshot that reads.
+class reading_summary final : public snapshot_visitor {
+public:
+    std::uint64_t state_of(const body_record&) const override { return 0; }
+    void block(const block_header& header) override
+    {
+        if (blocks_ == 0)
+            first_ = header.block_value;
+        last_ = header.block_value;
+        ++blocks_;
+    }
+    void body(std::uint64_t) override { ++bodies_; }
+
+    std::string text() const
+    {
+        std::string line = std::to_string(blocks_) + (blocks_ == 1 ? " block, " : " blocks, ") +
+                           std::to_string(bodies_) + (bodies_ == 1 ? " body record" : " body records");
+        if (blocks_ != 0)
+            line += ", block values " + shortest(first_) + " to " + shortest(last_);
+        return line;
+    }
+
+private:
+    static std::string shortest(double value)
+    {
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, value);
+        return std::string(text, written.ptr);
+    }
+
+    std::uint64_t blocks_ = 0;
+    std::uint64_t bodies_ = 0;
+    double first_ = 0.0, last_ = 0.0;
+};
+
+unsigned jobs_value(const std::string& text, std::string_view command)
+{
+    unsigned jobs = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (parsed.ec != std::errc{} || parsed.ptr != text.data() + text.size() || jobs == 0 || jobs > 1024)
+        usage_error(command, "--jobs takes a number of workers from 1 to 1024, not '" + text + "'");
+    return jobs;
+}
+
+void read_whole(const std::string& snapshot, snapshot_visitor& visitor, unsigned converted, unsigned jobs)
+{
+    report_failures_for(snapshot);
+    const auto input = open_snapshot_source(snapshot);
+    reading_plan plan;
+    plan.workers = jobs;
+    plan.converted_reals = converted;
+    plan.places = true;
+    const reading_sites sites{here(), here(), here()};
+    read_snapshot(*input, plan, sites, visitor);
+}
+
+}  // namespace
+
+int count_command(int argc, char** argv)
+{
+    unsigned tables = (1u << every_table.size()) - 1;
+    std::string folder;
+    bool force = false;
+    unsigned jobs = platform::usable_cores();
+    std::string snapshot;
+    bool snapshot_named = false;
+    for (int k = 0; k < argc; ++k) {
+        const std::string_view argument = argv[k];
+        std::string value;
+        if (argument == "-h" || argument == "--help") {
+            print(count_help);
+            return 0;
+        }
+        if (argument == "--force") {
+            force = true;
+        } else if (takes_value(argument, "--tables", "", k, argc, argv, value, "count")) {
+            tables = tables_named(value);
+        } else if (takes_value(argument, "--output", "-o", k, argc, argv, value, "count")) {
+            folder = value;
+        } else if (takes_value(argument, "--jobs", "-j", k, argc, argv, value, "count")) {
+            jobs = jobs_value(value, "count");
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            usage_error("count", "unknown option '" + std::string(argument) + "'");
+        } else if (snapshot_named) {
+            usage_error("count", "one snapshot at a time, not '" + std::string(argument) + "' as well");
+        } else {
+            snapshot = argument;
+            snapshot_named = true;
+        }
+    }
+    if (!snapshot_named)
+        snapshot = "orbitas.sal";
+    if (!folder.empty() && !std::filesystem::is_directory(folder))
+        fail_with(folder + ": no such folder");
+
+    table_counting counting(tables);
+    // Every table is checked before anything is read.
+    for (table_kind table : every_table) {
+        if (!counting.counts(table))
+            continue;
+        const std::string path = path_in(folder, config_of(table).output_file_name);
+        std::error_code error;
+        if (!force && std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found)
+            fail_with(path + ": already exists (--force replaces it)");
+    }
+    read_whole(snapshot, counting, counting.reals_used(), jobs);
+    for (table_kind table : every_table)
+        if (counting.counts(table))
+            write_table(table, counting, path_in(folder, config_of(table).output_file_name));
+    return 0;
+}
+
+int check_command(int argc, char** argv)
+{
+    std::string snapshot = "orbitas.sal";
+    bool snapshot_named = false;
+    unsigned jobs = platform::usable_cores();
+    for (int k = 0; k < argc; ++k) {
+        const std::string_view argument = argv[k];
+        std::string value;
+        if (argument == "-h" || argument == "--help") {
+            print(check_help);
+            return 0;
+        }
+        if (takes_value(argument, "--jobs", "-j", k, argc, argv, value, "check")) {
+            jobs = jobs_value(value, "check");
+            continue;
+        }
+        if (argument.size() > 1 && argument[0] == '-')
+            usage_error("check", "unknown option '" + std::string(argument) + "'");
+        if (snapshot_named)
+            usage_error("check", "one snapshot at a time, not '" + std::string(argument) + "' as well");
+        snapshot = argument;
+        snapshot_named = true;
+    }
+    reading_summary summary;
+    read_whole(snapshot, summary, convert_block_value, jobs);
+    print(snapshot + ": " + summary.text() + "\n");
+    return 0;
+}
+
+}  // namespace estados::front

@@ -1,0 +1,275 @@
+// estados count and check as their users run them: the four tools' tables
+// byte for byte from any snapshot (named, piped, compressed) and any number
+// of workers; a bad record's place as the test finds it on its own.
+
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)  // the tests drive the programs through a POSIX shell
+
+namespace estados {
+namespace {
+
+using testing::child_options;
+using testing::child_result;
+using testing::run_child;
+using testing::scratch_dir;
+
+const char* const table_names[] = {"perinc.sal", "recinc.sal", "recper.sal", "recperinc.sal"};
+
+child_result estados(const scratch_dir& dir, std::vector<std::string> arguments)
+{
+    child_options options;
+    options.working_directory = dir.path();
+    options.arguments = std::move(arguments);
+    options.timeout_seconds = 60;
+    return run_child(ESTADOS_PATH, options);
+}
+
+child_result shell(const scratch_dir& dir, const std::string& command)
+{
+    child_options options;
+    options.working_directory = dir.path();
+    options.arguments = {"-c", command};
+    return run_child("/bin/sh", options);
+}
+
+/// The tools' tables of `orbitas.sal` in `dir`, in the order of `table_names`.
+std::vector<std::string> tools_tables(const scratch_dir& dir)
+{
+    std::vector<std::string> tables;
+    const char* tools[] = {PERINC_PATH, RECINC_PATH, RECPER_PATH, RECPERINC_PATH};
+    for (std::size_t k = 0; k < 4; ++k) {
+        std::remove(dir.file(table_names[k]).c_str());
+        child_options options;
+        options.working_directory = dir.path();
+        EXPECT_EQ(run_child(tools[k], options).status, 0);
+        tables.push_back(dir.read(table_names[k]));
+        std::remove(dir.file(table_names[k]).c_str());
+    }
+    return tables;
+}
+
+void generate(const scratch_dir& dir, const char* style, bool crlf, int seed)
+{
+    child_options generate;
+    generate.arguments = {"--blocks", "9", "--bodies", "200", "--seed", std::to_string(seed), "--style", style,
+                          "--output", dir.file("orbitas.sal")};
+    if (crlf)
+        generate.arguments.push_back("--crlf");
+    ASSERT_EQ(run_child(SNAPSHOT_GENERATOR_PATH, generate).status, 0);
+}
+
+/// `estados count` in `out` gives the tools' tables.
+void expect_tools_tables(const scratch_dir& dir, const std::vector<std::string>& expected,
+                         std::vector<std::string> arguments)
+{
+    shell(dir, "rm -rf out && mkdir out");
+    arguments.insert(arguments.begin(), {"count", "-o", "out"});
+    const child_result result = estados(dir, arguments);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.output, "");
+    for (std::size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(dir.read(std::string("out/") + table_names[k]), expected[k]) << table_names[k];
+}
+
+TEST(FrontEnd, CountWritesTheToolsTablesFromAnySnapshot)
+{
+    scratch_dir dir;
+    if (shell(dir, "command -v gzip && command -v zstd && command -v xz").status != 0)
+        GTEST_SKIP() << "gzip, zstd and xz are needed";
+    for (const char* style : {"long", "short", "shortest-comma", "fortran-d", "numpy", "hostile"}) {
+        for (bool crlf : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << style << (crlf ? " CR LF" : " LF"));
+            generate(dir, style, crlf, 8);
+            const std::vector<std::string> expected = tools_tables(dir);
+            for (const char* jobs : {"1", "2", "7"})
+                expect_tools_tables(dir, expected, {"--jobs", jobs});
+            // Compressed as the real programs write them, gzip and zstd in two members and frames.
+            ASSERT_EQ(shell(dir, "head -c 30000 orbitas.sal > a && tail -c +30001 orbitas.sal > b && "
+                                 "{ gzip -c a; gzip -c b; } > s.gz && { zstd -qc a; zstd -qc b; } > s.zst && "
+                                 "xz -c orbitas.sal > s.xz")
+                          .status,
+                      0);
+            for (const char* name : {"s.gz", "s.zst", "s.xz"})
+                expect_tools_tables(dir, expected, {"--jobs", "3", name});
+            // Standard input, as a pipe gives it.
+            shell(dir, "rm -rf out && mkdir out");
+            const child_result piped = shell(dir, std::string("cat s.gz | '") + ESTADOS_PATH + "' count -o out -j 2 -");
+            ASSERT_EQ(piped.status, 0) << piped.errors;
+            EXPECT_EQ(dir.read("out/recperinc.sal"), expected[3]);
+        }
+    }
+}
+
+/// Where a value begins in `text`: its line and column from 1.
+std::pair<int, int> line_and_column(const std::string& text, std::size_t at)
+{
+    int line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t k = 0; k < at; ++k) {
+        if (text[k] == '\n') {
+            ++line;
+            line_start = k + 1;
+        }
+    }
+    return {line, static_cast<int>(at - line_start) + 1};
+}
+
+// A value spoilt in a body record of a file of one record a line: the report
+// names the value's line and column, its block, the block's line and the
+// record, as this test counts them, whatever the number of workers.
+TEST(FrontEnd, BadRecordIsReportedWhereItIs)
+{
+    scratch_dir dir;
+    std::mt19937_64 random(77);
+    for (int k = 0; k < 24; ++k) {
+        generate(dir, k % 2 == 0 ? "long" : "shortest", k % 3 == 0, 40 + k);
+        std::string text = dir.read("orbitas.sal");
+        // The lines, and for each body line its block and place in the block.
+        std::vector<std::size_t> starts;
+        for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+            starts.push_back(at);
+        std::vector<std::size_t> body_lines;
+        std::vector<int> block_of, record_of, block_line_of;
+        int block = 0, block_line = 0;
+        for (std::size_t line = 2, left = 0; line < starts.size(); ++line) {
+            std::istringstream fields(text.substr(starts[line], 40));
+            if (left == 0) {
+                double value = 0;
+                fields >> value >> left;
+                ++block;
+                block_line = static_cast<int>(line) + 1;
+                continue;
+            }
+            body_lines.push_back(line);
+            block_of.push_back(block);
+            block_line_of.push_back(block_line);
+            record_of.push_back(static_cast<int>(200 - left) + 1);
+            --left;
+        }
+        const std::size_t pick = random() % body_lines.size();
+        const std::size_t line_start = starts[body_lines[pick]];
+        // The item: 1 the identifier, 2 to 7 the reals; its value's first byte.
+        const int item = 1 + static_cast<int>(random() % 7);
+        std::size_t at = line_start;
+        for (int seen = 0;; ++at) {
+            const bool starts_value = text[at] != ' ' && (at == line_start || text[at - 1] == ' ');
+            if (starts_value && ++seen == item)
+                break;
+        }
+        text[at + 1] = 'x';  // after a sign or a digit: never a value of any form
+        dir.write("orbitas.sal", text);
+        const auto [line, column] = line_and_column(text, at);
+        const std::string reason = item == 1 ? "Bad integer for item 1 in list input"
+                                             : "Bad real number in item " + std::to_string(item) + " of list input";
+        const std::string expected = "estados: orbitas.sal:" + std::to_string(line) + ":" + std::to_string(column) +
+                                     ": " + reason + " (block " + std::to_string(block_of[pick]) + " from line " +
+                                     std::to_string(block_line_of[pick]) + ", body record " +
+                                     std::to_string(record_of[pick]) + ")\n";
+        for (const char* jobs : {"1", "2", "7"}) {
+            SCOPED_TRACE(::testing::Message() << "file " << k << ", " << jobs << " jobs");
+            const child_result checked = estados(dir, {"check", "--jobs", jobs});
+            EXPECT_EQ(checked.status, 2);
+            EXPECT_EQ(checked.errors, expected);
+            shell(dir, "rm -rf out && mkdir out");
+            const child_result counted = estados(dir, {"count", "-o", "out", "--jobs", jobs});
+            EXPECT_EQ(counted.status, 2);
+            EXPECT_EQ(counted.errors, expected);
+            EXPECT_EQ(shell(dir, "ls -A out").output, "") << "no table, whole or partial, is left";
+        }
+    }
+}
+
+TEST(FrontEnd, CommandLineAndTablesAsUsersMeetThem)
+{
+    scratch_dir dir;
+    generate(dir, "short", false, 3);
+    const std::vector<std::string> expected = tools_tables(dir);
+
+    // Some tables; an existing one refused before anything is read, unless --force.
+    ASSERT_EQ(estados(dir, {"count", "--tables", "perinc,recper"}).status, 0);
+    EXPECT_EQ(dir.read("perinc.sal"), expected[0]);
+    EXPECT_EQ(dir.read("recper.sal"), expected[2]);
+    EXPECT_FALSE(dir.exists("recinc.sal"));
+    const child_result refused = estados(dir, {"count", "--tables=recper", "no-such-snapshot"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.errors, "estados: recper.sal: already exists (--force replaces it)\n");
+    ASSERT_EQ(estados(dir, {"count", "--force", "--tables", "recper"}).status, 0);
+    EXPECT_EQ(dir.read("recper.sal"), expected[2]);
+
+    struct usage_case {
+        std::vector<std::string> arguments;
+        std::string errors;
+    };
+    const usage_case usage_cases[] = {
+        {{"count", "--bogus"}, "estados: unknown option '--bogus' (see 'estados count --help')\n"},
+        {{"count", "--tables", "perinc,nope"},
+         "estados: no table 'nope' (perinc, recinc, recper, recperinc) (see 'estados count --help')\n"},
+        {{"count", "--jobs", "0"},
+         "estados: --jobs takes a number of workers from 1 to 1024, not '0' (see 'estados count --help')\n"},
+        {{"count", "-o"}, "estados: option '-o' needs a value (see 'estados count --help')\n"},
+        {{"count", "a.sal", "b.sal"},
+         "estados: one snapshot at a time, not 'b.sal' as well (see 'estados count --help')\n"},
+        {{"frobnicate"}, "estados: no command 'frobnicate' (see 'estados --help')\n"},
+        {{"count", "-o", "missing-folder"}, "estados: missing-folder: no such folder\n"},
+        {{"check", "missing.sal"}, "estados: missing.sal: No such file or directory\n"},
+    };
+    for (const usage_case& usage : usage_cases) {
+        const child_result result = estados(dir, usage.arguments);
+        EXPECT_EQ(result.status, 2) << usage.errors;
+        EXPECT_EQ(result.errors, usage.errors);
+    }
+
+    const child_result checked = estados(dir, {"check"});
+    EXPECT_EQ(checked.status, 0);
+    EXPECT_EQ(checked.output, "orbitas.sal: 9 blocks, 1800 body records, block values 0 to 8000\n");
+    EXPECT_EQ(estados(dir, {"help", "count"}).output, estados(dir, {"count", "--help"}).output);
+    EXPECT_NE(estados(dir, {"--version"}).output.find("estados "), std::string::npos);
+}
+
+// A compressed snapshot cut short, or damaged: the library's reason at the
+// place the data stops, never a short table.
+TEST(FrontEnd, DamagedCompressedSnapshotFails)
+{
+    scratch_dir dir;
+    generate(dir, "long", false, 4);
+    ASSERT_EQ(shell(dir, "gzip -c orbitas.sal > s.gz && zstd -qc orbitas.sal > s.zst && xz -c orbitas.sal > s.xz && "
+                         "for f in s.gz s.zst s.xz; do head -c 20000 $f > cut.$f; done && "
+                         "cp s.gz bad.gz && printf 'XXXXXXXX' | dd of=bad.gz bs=1 seek=5000 conv=notrunc 2>/dev/null")
+                  .status,
+              0);
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"cut.s.gz", "gzip: the compressed data is cut short"},
+        {"cut.s.zst", "zstd: the compressed data is cut short"},
+        {"cut.s.xz", "xz: the compressed data is cut short"},
+        {"bad.gz", "gzip: "},
+    };
+    for (const auto& damaged : cases) {
+        for (const char* jobs : {"1", "4"}) {
+            SCOPED_TRACE(::testing::Message() << damaged.file << ", " << jobs << " jobs");
+            shell(dir, "rm -rf out && mkdir out");
+            const child_result result = estados(dir, {"count", "-o", "out", "-j", jobs, damaged.file});
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.errors.rfind(std::string("estados: ") + damaged.file + ":", 0), 0u) << result.errors;
+            EXPECT_NE(result.errors.find(damaged.reason), std::string::npos) << result.errors;
+            EXPECT_EQ(shell(dir, "ls -A out").output, "");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace estados
+
+#endif
