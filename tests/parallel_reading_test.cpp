@@ -64,7 +64,10 @@ std::string tools_tables(const scratch_dir& dir, child_result* failure = nullptr
                 *failure = result;
             return {};
         }
-        tables += " " + std::string(table) + "\r\n" + dir.read(table);
+        tables += ' ';
+        tables += table;
+        tables += "\r\n";
+        tables += dir.read(table);
     }
     return tables;
 }

@@ -107,9 +107,12 @@ void write_table(table_kind table, const table_counting& counting, const std::st
     const tool_config& config = config_of(table);
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::filesystem::path final_path(path);
-    const std::string temporary =
-        (final_path.parent_path() / ("." + final_path.filename().string() + ".partial-" + std::to_string(stamp)))
-            .string();
+    // Hidden beside the table, and unlike any other run's.
+    std::string hidden_name = ".";
+    hidden_name += final_path.filename().string();
+    hidden_name += ".partial-";
+    hidden_name += std::to_string(stamp);
+    const std::string temporary = (final_path.parent_path() / hidden_name).string();
     remove_on_failure(temporary);
     naming_table(path);
     create_new(table_channel, temporary, here());
