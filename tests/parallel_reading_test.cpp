@@ -160,6 +160,11 @@ TEST(ParallelReading, RecordsThatNeedTheirOrderReadAsInOneReader)
         header + "0.5 1 10 1.5 0.2 12.0 0 0 0\n" + body + "1 1\r\n" + "10 1.5 0.2 1e999 0 0 0\r\n",
         header + "2*1.5\n",
         header + "0.0 41\n" + bodies + "10 1.5 0.2 abc 0 0 0\n",
+        // Records with null values that the value-by-value path reads, whose
+        // fields then keep what the record before left: a header over two
+        // lines, and a body record of nulls, repeats and a slash after it.
+        "hJh\n2.5D3, 3\n 11 \n,12 2*0.5 /\n13;1*;;; 2e400 -1e+15\n,12 2*0.5 /1-1e4040- .9e-324*\n",
+        header + "0.0 3\n" + body + "11,,0.5 2*3 /\n12 ; 0.25;;; 7 8\n",
     };
     scratch_dir dir;
     for (std::size_t k = 0; k < files.size(); ++k) {

@@ -1,6 +1,7 @@
 #include "byte_buffer.h"
 
 #include "byte_classes.h"
+#include "line_ends.h"
 #include "process_end.h"
 #include "system_calls.h"
 #include "text_channel.h"
@@ -41,14 +42,11 @@ void byte_buffer::start()
 void byte_buffer::count_line_ends(const char* first, const char* last, std::uint64_t& lines,
                                   std::uint64_t& line_start) const
 {
-    const auto ends = std::count(first, last, '\n');
+    const std::uint64_t ends = estados::count_line_ends(first, last);
     if (ends == 0)
         return;
-    lines += static_cast<std::uint64_t>(ends);
-    const char* after = last;
-    while (after[-1] != '\n')
-        --after;
-    line_start = buffer_offset_ + static_cast<std::uint64_t>(after - buffer_);
+    lines += ends;
+    line_start = buffer_offset_ + static_cast<std::uint64_t>(after_last_line_end(first, last) - buffer_);
 }
 
 void byte_buffer::count_lines(std::uint64_t lines, std::uint64_t line_start)

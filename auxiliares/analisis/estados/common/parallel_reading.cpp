@@ -2,6 +2,7 @@
 
 #include "build_features.h"
 #include "byte_buffer.h"
+#include "line_ends.h"
 #include "process_end.h"
 #include "reading_state.h"
 #include "record_paths.h"
@@ -9,11 +10,15 @@
 #include "system_calls.h"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace estados {
@@ -144,9 +149,49 @@ struct chunk {
     std::uint64_t end() const { return offset + size; }
 };
 
+// What stage 1 puts in the fields before it reads a record: values no
+// reading gives (the least 32-bit integer overflows, and a conversion gives
+// only the quiet not-a-number), so that a record whose null values keep a
+// field from a record before it, which stage 1 does not know, is told apart.
+constexpr std::int32_t unread_integer = std::numeric_limits<std::int32_t>::min();
+constexpr std::uint64_t unread_real_bits = 0x7FF0000000000BAD;
+
+bool unread(double value) { return std::bit_cast<std::uint64_t>(value) == unread_real_bits; }
+
+/// Reads the record at the next byte as a body record that needs nothing
+/// from the records before it.
+bool read_body_alone(reading_state& lines, unsigned converted)
+{
+    const double unread_real = std::bit_cast<double>(unread_real_bits);
+    lines.body = {unread_integer, unread_real, unread_real, unread_real, unread_real, unread_real, unread_real};
+    if (!read_plain_body_record(lines))
+        return false;
+    body_record& body = lines.body;
+    double* const reals[] = {&body.a, &body.e, &body.i, &body.x4, &body.x5, &body.x6};
+    const unsigned bits[] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
+    for (int k = 0; k < 6; ++k) {
+        if ((converted & bits[k]) == 0)
+            *reals[k] = 0.0;  // as a reader that never converts it holds it
+        else if (unread(*reals[k]))
+            return false;
+    }
+    return body.body_identifier != unread_integer;
+}
+
+/// The same for a block header.
+bool read_header_alone(reading_state& lines, unsigned converted)
+{
+    lines.header = {std::bit_cast<double>(unread_real_bits), unread_integer};
+    if (!read_plain_header_record(lines))
+        return false;
+    if ((converted & convert_block_value) == 0)
+        lines.header.block_value = 0.0;
+    return lines.header.body_count != unread_integer && !unread(lines.header.block_value);
+}
+
 /// Stage 1 of one chunk: every line read as a body record, else as a header,
 /// by the plain paths alone.
-void index_chunk(reading_state& lines, chunk& piece, const snapshot_visitor& visitor, bool places)
+void index_chunk(reading_state& lines, chunk& piece, const snapshot_visitor& visitor, unsigned converted, bool places)
 {
     piece.records.clear();
     const char* const first = piece.data;
@@ -158,7 +203,7 @@ void index_chunk(reading_state& lines, chunk& piece, const snapshot_visitor& vis
     const char* p = first;
     while (p < last) {
         lines.bytes.move_to(p);
-        if (read_plain_body_record(lines)) {
+        if (read_body_alone(lines, converted)) {
             const char* stop = lines.bytes.next();
             piece.records.push_back({static_cast<std::uint32_t>(p - first), static_cast<std::uint32_t>(stop - first),
                                      line_kind::body, 0, 0, 0.0, visitor.state_of(lines.body)});
@@ -166,10 +211,10 @@ void index_chunk(reading_state& lines, chunk& piece, const snapshot_visitor& vis
             continue;
         }
         lines.bytes.move_to(p);
-        if (read_plain_header_record(lines)) {
+        if (read_header_alone(lines, converted)) {
             const char* stop = lines.bytes.next();
             if (places) {
-                line_ends += static_cast<std::uint32_t>(std::count(counted, p, '\n'));
+                line_ends += static_cast<std::uint32_t>(count_line_ends(counted, p));
                 counted = p;
             }
             piece.records.push_back({static_cast<std::uint32_t>(p - first), static_cast<std::uint32_t>(stop - first),
@@ -182,11 +227,9 @@ void index_chunk(reading_state& lines, chunk& piece, const snapshot_visitor& vis
         p = line_end != nullptr ? static_cast<const char*>(line_end) + 1 : last;
     }
     if (places) {
-        piece.line_ends = line_ends + static_cast<std::uint64_t>(std::count(counted, last, '\n'));
-        const char* after = last;
-        while (after != first && after[-1] != '\n')
-            --after;
-        piece.last_line_start = after != first ? piece.offset + static_cast<std::uint64_t>(after - first) : 0;
+        piece.line_ends = line_ends + count_line_ends(counted, last);
+        const char* after = after_last_line_end(first, last);
+        piece.last_line_start = after != nullptr ? piece.offset + static_cast<std::uint64_t>(after - first) : 0;
     }
 }
 
@@ -318,7 +361,7 @@ private:
                 piece = &chunk_at(taken_++);
                 piece->status = chunk_status::indexing;
             }
-            index_chunk(lines, *piece, visitor_, plan_.places);
+            index_chunk(lines, *piece, visitor_, plan_.converted_reals, plan_.places);
             {
                 const std::lock_guard lock(mutex_);
                 piece->status = chunk_status::indexed;
@@ -422,29 +465,33 @@ private:
     // go and the counts of stage 1; within a chunk, counted forward from the
     // last place known there.
 
+    /// The line ends before chunk `sequence`, and where the line at its start starts.
+    std::pair<std::uint64_t, std::uint64_t> line_ends_before_chunk(std::uint64_t sequence)
+    {
+        std::uint64_t lines = released_lines_;
+        std::uint64_t line_start = released_line_start_;
+        for (std::uint64_t k = released_; k < sequence; ++k) {
+            lines += chunk_at(k).line_ends;
+            if (chunk_at(k).last_line_start != 0)
+                line_start = chunk_at(k).last_line_start;
+        }
+        return {lines, line_start};
+    }
+
     /// Sets the cursor at `offset`, in chunk `sequence`.
     void line_ends_before(std::uint64_t sequence, std::uint64_t offset)
     {
         const chunk& piece = chunk_at(sequence);
         if (cursor_offset_ < piece.offset || cursor_offset_ > offset) {
-            cursor_lines_ = released_lines_;
-            cursor_line_start_ = released_line_start_;
-            for (std::uint64_t k = released_; k < sequence; ++k) {
-                cursor_lines_ += chunk_at(k).line_ends;
-                if (chunk_at(k).last_line_start != 0)
-                    cursor_line_start_ = chunk_at(k).last_line_start;
-            }
+            std::tie(cursor_lines_, cursor_line_start_) = line_ends_before_chunk(sequence);
             cursor_offset_ = piece.offset;
         }
         const char* from = piece.data + (cursor_offset_ - piece.offset);
         const char* to = piece.data + (offset - piece.offset);
-        const auto ends = std::count(from, to, '\n');
+        const std::uint64_t ends = count_line_ends(from, to);
         if (ends != 0) {
-            cursor_lines_ += static_cast<std::uint64_t>(ends);
-            const char* after = to;
-            while (after[-1] != '\n')
-                --after;
-            cursor_line_start_ = piece.offset + static_cast<std::uint64_t>(after - piece.data);
+            cursor_lines_ += ends;
+            cursor_line_start_ = piece.offset + static_cast<std::uint64_t>(after_last_line_end(from, to) - piece.data);
         }
         cursor_offset_ = offset;
     }
@@ -524,7 +571,14 @@ private:
                 body_record_ = 0;
                 if (record != nullptr && record->kind == line_kind::header) {
                     if (plan_.places) {
-                        line_ends_before(sequence, at);
+                        // Stage 1 counted the line ends before it in its chunk.
+                        if (first_line_chunk_ != sequence) {
+                            first_line_chunk_ = sequence;
+                            first_line_ = line_ends_before_chunk(sequence).first;
+                        }
+                        cursor_offset_ = at;
+                        cursor_lines_ = first_line_ + record->line;
+                        cursor_line_start_ = at;
                         block_line_ = cursor_lines_ + 1;
                     }
                     header = {record->block_value, record->body_count};
@@ -602,6 +656,8 @@ private:
     std::uint64_t cursor_offset_ = 0;  // a place whose line is known, and that line's
     std::uint64_t cursor_lines_ = 0;
     std::uint64_t cursor_line_start_ = 0;
+    std::uint64_t first_line_chunk_ = ~std::uint64_t{0};  // the chunk whose first line is known
+    std::uint64_t first_line_ = 0;
     std::uint64_t block_ = 0;
     std::uint64_t block_line_ = 0;
     std::int64_t body_record_ = 0;
