@@ -16,9 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     using path = snapshot_reader::record_path;
     const unsigned choice = data[0];
-    const unsigned conversions[] = {convert_all_reals, convert_a | convert_e | convert_i, convert_a | convert_i,
-                                    convert_a | convert_e};
-    const unsigned converted = conversions[choice & 3];
+    const unsigned converted = fuzzing::converted_reals_of(choice);
     const std::size_t small_buffer = snapshot_reader::smallest_buffer_bytes + 7 * (choice >> 2);
     ++data;
     --size;

@@ -89,10 +89,8 @@ void catch_ending(int status) { throw ending{status}; }
 
 bool same_bits(double x, double y) { return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y); }
 
-}  // namespace
-
-reading read_snapshot(const std::uint8_t* data, std::size_t size, snapshot_reader::record_path path,
-                      std::size_t buffer_bytes, unsigned converted_reals)
+/// The system calls served from memory, `data` as the snapshot, endings caught.
+void serve_from_memory(const std::uint8_t* data, std::size_t size)
 {
     system_calls::calls.open = memory_open;
     system_calls::calls.read = memory_read;
@@ -102,6 +100,14 @@ reading read_snapshot(const std::uint8_t* data, std::size_t size, snapshot_reade
     system_calls::calls.end_process = catch_ending;
     file = {data, size, 0, false};
     report.clear();
+}
+
+}  // namespace
+
+reading read_snapshot(const std::uint8_t* data, std::size_t size, snapshot_reader::record_path path,
+                      std::size_t buffer_bytes, unsigned converted_reals)
+{
+    serve_from_memory(data, size);
 
     reading result;
     try {
@@ -182,14 +188,7 @@ private:
 hashed_reading read_in_parallel(const std::uint8_t* data, std::size_t size, unsigned workers,
                                 std::size_t chunk_bytes, unsigned converted_reals)
 {
-    system_calls::calls.open = memory_open;
-    system_calls::calls.read = memory_read;
-    system_calls::calls.write = memory_write;
-    system_calls::calls.write_gathered = memory_write_gathered;
-    system_calls::calls.close = memory_close;
-    system_calls::calls.end_process = catch_ending;
-    file = {data, size, 0, false};
-    report.clear();
+    serve_from_memory(data, size);
 
     hashed_reading result;
     try {

@@ -13,6 +13,14 @@
 
 namespace estados::fuzzing {
 
+/// The reals converted, as an input's first byte picks them.
+inline unsigned converted_reals_of(unsigned choice)
+{
+    constexpr unsigned conversions[] = {convert_all_reals, convert_a | convert_e | convert_i, convert_a | convert_i,
+                                        convert_a | convert_e};
+    return conversions[choice & 3];
+}
+
 /// How one reading of the bytes went: every record read, in order, with the
 /// offset after it, and the ending (status 0: the end of data was reached).
 struct reading {

@@ -15,9 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const unsigned choice = data[0];
-    const unsigned conversions[] = {convert_all_reals, convert_a | convert_e | convert_i, convert_a | convert_i,
-                                    convert_a | convert_e};
-    const unsigned converted = conversions[choice & 3];
+    const unsigned converted = fuzzing::converted_reals_of(choice);
     const unsigned workers = 2 + ((choice >> 2) & 3) * 2;
     const std::size_t chunk_bytes = 64 + 61 * (choice >> 4);
     ++data;

@@ -13,11 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const unsigned choice = data[0];
-    const unsigned conversions[] = {convert_all_reals, convert_a | convert_e | convert_i, convert_a | convert_i,
-                                    convert_a | convert_e};
     const std::size_t buffer_bytes = snapshot_reader::smallest_buffer_bytes + 7 * (choice >> 2);
     const fuzzing::reading read = fuzzing::read_snapshot(data + 1, size - 1, snapshot_reader::record_path::fast_first,
-                                                         buffer_bytes, conversions[choice & 3]);
+                                                         buffer_bytes, fuzzing::converted_reals_of(choice));
     // Every reading ends at the end of data or with one report and status 2.
     if (read.status != 0 && (read.status != 2 || read.report.empty()))
         std::abort();

@@ -17,20 +17,22 @@ channel_input::channel_input(int channel, call_site site) : channel_(channel)
 
 channel_input::~channel_input() { platform::close(file_); }
 
-std::size_t channel_input::read(char* into, std::size_t size)
+std::size_t read_file_handle(platform::file_handle file, char* into, std::size_t size, platform::error_code& error)
 {
-    if (error_ != 0)
+    if (error != 0)
         return 0;
     for (;;) {
-        const platform::transfer got = system_calls::calls.read(file_, into, size);
+        const platform::transfer got = system_calls::calls.read(file, into, size);
         if (got.error == 0)
             return got.bytes;
         if (!interrupted(got.error)) {
-            error_ = got.error;
+            error = got.error;
             return 0;
         }
     }
 }
+
+std::size_t channel_input::read(char* into, std::size_t size) { return read_file_handle(file_, into, size, error_); }
 
 void channel_input::report_failure(call_site site) const
 {

@@ -24,6 +24,10 @@ public:
     [[noreturn]] virtual void report_failure(call_site site) const = 0;
 };
 
+/// Up to `size` bytes of `file`, going on after interruptions; 0 at its end,
+/// and on an error of the system, which is kept in `error`.
+std::size_t read_file_handle(platform::file_handle file, char* into, std::size_t size, platform::error_code& error);
+
 /// The file of a channel opened for reading (the snapshot channel, as the
 /// tools open it), read through a handle of its own: the channel and its
 /// bookkeeping stay with the thread that opened it, and a failure report,

@@ -86,17 +86,11 @@ public:
 private:
     std::size_t read_file(char* into, std::size_t size)
     {
-        if (failure_.failed())
-            return 0;
-        for (;;) {
-            const platform::transfer got = system_calls::calls.read(file_, into, size);
-            if (got.error == 0)
-                return got.bytes;
-            if (!interrupted(got.error)) {
-                failure_.keep(os_error_text(got.error));
-                return 0;
-            }
-        }
+        platform::error_code error = 0;
+        const std::size_t got = failure_.failed() ? 0 : read_file_handle(file_, into, size, error);
+        if (error != 0)
+            failure_.keep(os_error_text(error));
+        return got;
     }
 
     platform::file_handle file_;

@@ -19,7 +19,6 @@ constexpr double plot_width = 360;
 constexpr double plot_height = 300;
 constexpr double right_gap = 24;
 constexpr double bottom_margin = 66;
-constexpr double bar_space = 120;
 constexpr double bar_width = 22;
 constexpr int bar_steps = 64;
 
