@@ -222,6 +222,8 @@ TEST(FrontEnd, CommandLineAndTablesAsUsersMeetThem)
         {{"frobnicate"}, "estados: no command 'frobnicate' (see 'estados --help')\n"},
         {{"count", "-o", "missing-folder"}, "estados: missing-folder: no such folder\n"},
         {{"check", "missing.sal"}, "estados: missing.sal: No such file or directory\n"},
+        {{"count", "--from", "soon"},
+         "estados: --from takes a block value (a number), not 'soon' (see 'estados count --help')\n"},
     };
     for (const usage_case& usage : usage_cases) {
         const child_result result = estados(dir, usage.arguments);
@@ -234,6 +236,47 @@ TEST(FrontEnd, CommandLineAndTablesAsUsersMeetThem)
     EXPECT_EQ(checked.output, "orbitas.sal: 9 blocks, 1800 body records, block values 0 to 8000\n");
     EXPECT_EQ(estados(dir, {"help", "count"}).output, estados(dir, {"count", "--help"}).output);
     EXPECT_NE(estados(dir, {"--version"}).output.find("estados "), std::string::npos);
+}
+
+// --from and --to count the blocks of a span of time as the tools count a
+// snapshot that holds only those blocks; --summary tells what was read.
+TEST(FrontEnd, TimeSpanCountsAsTheToolsOnThatSpanAlone)
+{
+    scratch_dir dir;
+    generate(dir, "short", false, 12);
+    const std::string whole = dir.read("orbitas.sal");
+    // The short layout's block headers are "T.0 200": keep the two header
+    // lines and the blocks from 2000 to 5000.
+    std::istringstream lines(whole);
+    std::string line, span;
+    int left = 0;
+    bool kept = false;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (number > 2 && left == 0) {
+            const double time = std::stod(line);
+            left = 200;
+            kept = time >= 2000 && time <= 5000;
+            if (kept)
+                span += line + "\n";
+            continue;
+        }
+        if (number <= 2 || kept)
+            span += line + "\n";
+        if (number > 2)
+            --left;
+    }
+    dir.write("orbitas.sal", span);
+    const std::vector<std::string> expected = tools_tables(dir);
+    dir.write("orbitas.sal", whole);
+    for (const char* jobs : {"1", "3"})
+        expect_tools_tables(dir, expected, {"--from", "2000", "--to=5e3", "-j", jobs});
+
+    shell(dir, "rm -rf out && mkdir out");
+    const child_result summary = estados(dir, {"count", "-o", "out", "--from", "2000", "--to", "5000", "--summary"});
+    ASSERT_EQ(summary.status, 0) << summary.errors;
+    EXPECT_EQ(summary.output.substr(0, summary.output.find('\n') + 1),
+              "orbitas.sal: 9 blocks, 1800 body records, block values 0 to 8000\n");
+    EXPECT_NE(summary.output.find(" 1000 in blocks outside --from/--to\n"), std::string::npos) << summary.output;
 }
 
 // A compressed snapshot cut short, or damaged: the library's reason at the

@@ -61,23 +61,48 @@ std::uint64_t table_counting::state_of(const body_record& body) const
     return state;
 }
 
+void table_counting::count_blocks_between(double first, double last)
+{
+    time_span_ = true;
+    first_time_ = first;
+    last_time_ = last;
+    reals_used_ |= convert_block_value;
+}
+
+void table_counting::block(const block_header& header)
+{
+    // A block value that is not a number lies in no span.
+    counting_block_ = !time_span_ || (header.block_value >= first_time_ && header.block_value <= last_time_);
+}
+
 void table_counting::body(std::uint64_t state)
 {
-    if ((state & passes_filter) == 0)
+    if (!counting_block_) {
+        ++left_out_.outside_time;
         return;
+    }
+    if ((state & passes_filter) == 0) {
+        ++left_out_.by_filter;
+        return;
+    }
     const unsigned q = cell_at(state, perihelion_shift);
     const unsigned r = cell_at(state, reciprocal_shift);
     const unsigned i = cell_at(state, inclination_shift);
+    left_out_.off_axis[0] += perihelion_ && q == 0 ? 1 : 0;
+    left_out_.off_axis[1] += reciprocal_ && r == 0 ? 1 : 0;
+    left_out_.off_axis[2] += inclination_ && i == 0 ? 1 : 0;
     constexpr unsigned q_cells = perihelion_axis::cell_count;
     constexpr unsigned i_cells = inclination_axis::cell_count;
-    if (counts(table_kind::perinc) && q != 0 && i != 0)
-        ++grids_[index_of(table_kind::perinc)].counters()[(q - 1) * i_cells + (i - 1)];
-    if (counts(table_kind::recinc) && r != 0 && i != 0)
-        ++grids_[index_of(table_kind::recinc)].counters()[(r - 1) * i_cells + (i - 1)];
-    if (counts(table_kind::recper) && r != 0 && q != 0)
-        ++grids_[index_of(table_kind::recper)].counters()[(r - 1) * q_cells + (q - 1)];
-    if (counts(table_kind::recperinc) && r != 0 && q != 0 && i != 0)
-        ++grids_[index_of(table_kind::recperinc)].counters()[((r - 1) * q_cells + (q - 1)) * i_cells + (i - 1)];
+    auto raise = [&](table_kind table, bool inside, unsigned counter) {
+        if (counts(table) && inside) {
+            ++grids_[index_of(table)].counters()[counter];
+            ++counted_[index_of(table)];
+        }
+    };
+    raise(table_kind::perinc, q != 0 && i != 0, (q - 1) * i_cells + (i - 1));
+    raise(table_kind::recinc, r != 0 && i != 0, (r - 1) * i_cells + (i - 1));
+    raise(table_kind::recper, r != 0 && q != 0, (r - 1) * q_cells + (q - 1));
+    raise(table_kind::recperinc, r != 0 && q != 0 && i != 0, ((r - 1) * q_cells + (q - 1)) * i_cells + (i - 1));
 }
 
 }  // namespace estados

@@ -28,13 +28,26 @@ public:
     /// Counters for the tables in `tables` (bit k for every_table[k]).
     explicit table_counting(unsigned tables);
 
+    /// Counts only the blocks whose block value lies in [first, last] (the
+    /// integration's time); the block value is then read too.
+    void count_blocks_between(double first, double last);
+
+    /// What the reading left out, for a summary.
+    struct passed_over {
+        std::uint64_t by_filter = 0;  // identifiers of the planets
+        std::uint64_t outside_time = 0;  // in blocks outside [first, last]
+        std::uint64_t off_axis[3] = {};  // without a cell on q, 1/a, i (each counted where an axis is read)
+    };
+    const passed_over& left_out() const { return left_out_; }
+    std::uint64_t states_counted(table_kind table) const { return counted_[index_of(table)]; }
+
     /// The reals the chosen tables' axes read.
     unsigned reals_used() const { return reals_used_; }
     bool counts(table_kind table) const { return (tables_ & bit_of(table)) != 0; }
     const count_grid& grid(table_kind table) const { return grids_[index_of(table)]; }
 
     std::uint64_t state_of(const body_record& body) const override;
-    void block(const block_header&) override {}
+    void block(const block_header& header) override;
     void body(std::uint64_t state) override;
 
 private:
@@ -45,6 +58,11 @@ private:
     unsigned reals_used_;
     bool perihelion_, reciprocal_, inclination_;  // the axes the chosen tables have
     std::array<count_grid, 4> grids_;
+    bool time_span_ = false;
+    double first_time_ = 0.0, last_time_ = 0.0;
+    bool counting_block_ = true;
+    passed_over left_out_;
+    std::array<std::uint64_t, 4> counted_{};
 };
 
 }  // namespace estados

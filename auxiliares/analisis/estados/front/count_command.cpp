@@ -10,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -17,7 +18,8 @@
 namespace estados::front {
 
 const char* const count_help =
-    "usage: estados count [--tables LIST] [-o DIR] [--force] [--jobs N] [SNAPSHOT]\n"
+    "usage: estados count [--tables LIST] [-o DIR] [--force] [--jobs N]\n"
+    "                     [--from T] [--to T] [--summary] [SNAPSHOT]\n"
     "\n"
     "Counts every body state of SNAPSHOT (default orbitas.sal; - for standard\n"
     "input) into the tables of the grid tools, in one reading, and writes each\n"
@@ -33,6 +35,9 @@ const char* const count_help =
     "                   anything is read)\n"
     "  -j, --jobs N     workers of the reader (default: the cores this process\n"
     "                   may run on; 1 reads without threads)\n"
+    "  --from T, --to T count only the blocks whose block value (the time of\n"
+    "                   the integration) lies from T to T, ends included\n"
+    "  --summary        tell on standard output what was read and counted\n"
     "  -h, --help       this help\n"
     "\n"
     "A bad record is reported as FILE:LINE:COLUMN: REASON (block N from line L,\n"
@@ -132,18 +137,30 @@ void write_table(table_kind table, const table_counting& counting, const std::st
     keep_on_failure(temporary);
 }
 
-/// What `estados check` tells of a snapshot that reads.
+/// What a reading read: its blocks, records and block values; the records
+/// go on to `counting` when there is one.
 class reading_summary final : public snapshot_visitor {
 public:
-    std::uint64_t state_of(const body_record&) const override { return 0; }
+    explicit reading_summary(table_counting* counting = nullptr) : counting_(counting) {}
+    std::uint64_t state_of(const body_record& body) const override
+    {
+        return counting_ != nullptr ? counting_->state_of(body) : 0;
+    }
     void block(const block_header& header) override
     {
         if (blocks_ == 0)
             first_ = header.block_value;
         last_ = header.block_value;
         ++blocks_;
+        if (counting_ != nullptr)
+            counting_->block(header);
     }
-    void body(std::uint64_t) override { ++bodies_; }
+    void body(std::uint64_t state) override
+    {
+        ++bodies_;
+        if (counting_ != nullptr)
+            counting_->body(state);
+    }
 
     std::string text() const
     {
@@ -162,10 +179,44 @@ private:
         return std::string(text, written.ptr);
     }
 
+    table_counting* counting_;
     std::uint64_t blocks_ = 0;
     std::uint64_t bodies_ = 0;
     double first_ = 0.0, last_ = 0.0;
 };
+
+/// The lines of `--summary`.
+std::string summary_text(const std::string& snapshot, const reading_summary& read, const table_counting& counting)
+{
+    std::string text = snapshot + ": " + read.text() + "\n";
+    text += "states counted:";
+    const char* separator = " ";
+    for (table_kind table : every_table) {
+        if (!counting.counts(table))
+            continue;
+        std::string_view name = config_of(table).output_file_name;
+        name.remove_suffix(4);
+        text += separator;
+        text += name;
+        text += " " + std::to_string(counting.states_counted(table));
+        separator = ", ";
+    }
+    const table_counting::passed_over& left_out = counting.left_out();
+    text += "\npassed over: " + std::to_string(left_out.by_filter) + " by the identifier filter (9 and less), " +
+            std::to_string(left_out.outside_time) + " in blocks outside --from/--to\n";
+    text += "without a cell: q " + std::to_string(left_out.off_axis[0]) + ", 1/a " +
+            std::to_string(left_out.off_axis[1]) + ", i " + std::to_string(left_out.off_axis[2]) + "\n";
+    return text;
+}
+
+double time_value(const std::string& text, std::string_view option)
+{
+    double value = 0.0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (parsed.ec != std::errc{} || parsed.ptr != text.data() + text.size() || value != value)
+        usage_error("count", std::string(option) + " takes a block value (a number), not '" + text + "'");
+    return value;
+}
 
 unsigned jobs_value(const std::string& text, std::string_view command)
 {
@@ -198,6 +249,10 @@ int count_command(int argc, char** argv)
     unsigned jobs = platform::usable_cores();
     std::string snapshot;
     bool snapshot_named = false;
+    bool summary = false;
+    double first_time = -std::numeric_limits<double>::infinity();
+    double last_time = std::numeric_limits<double>::infinity();
+    bool time_span = false;
     for (int k = 0; k < argc; ++k) {
         const std::string_view argument = argv[k];
         std::string value;
@@ -207,6 +262,14 @@ int count_command(int argc, char** argv)
         }
         if (argument == "--force") {
             force = true;
+        } else if (argument == "--summary") {
+            summary = true;
+        } else if (takes_value(argument, "--from", "", k, argc, argv, value, "count")) {
+            first_time = time_value(value, "--from");
+            time_span = true;
+        } else if (takes_value(argument, "--to", "", k, argc, argv, value, "count")) {
+            last_time = time_value(value, "--to");
+            time_span = true;
         } else if (takes_value(argument, "--tables", "", k, argc, argv, value, "count")) {
             tables = tables_named(value);
         } else if (takes_value(argument, "--output", "-o", k, argc, argv, value, "count")) {
@@ -237,10 +300,15 @@ int count_command(int argc, char** argv)
         if (!force && std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found)
             fail_with(path + ": already exists (--force replaces it)");
     }
-    read_whole(snapshot, counting, counting.reals_used(), jobs);
+    if (time_span)
+        counting.count_blocks_between(first_time, last_time);
+    reading_summary read(&counting);
+    read_whole(snapshot, read, counting.reals_used() | (summary ? unsigned{convert_block_value} : 0u), jobs);
     for (table_kind table : every_table)
         if (counting.counts(table))
             write_table(table, counting, path_in(folder, config_of(table).output_file_name));
+    if (summary)
+        print(summary_text(snapshot, read, counting));
     return 0;
 }
 
