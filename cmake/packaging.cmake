@@ -5,12 +5,14 @@
 #   snapshot and the cluster recipe; a .deb of that tree (for amd64, or
 #   arm64 from the aarch64 cross build), and from a build with
 #   ESTADOS_STATIC a .tar.gz whose programs need no library at all.
-# - Windows: the five statically linked .exe files, the README with its
+# - Windows: the six statically linked .exe files, the README with its
 #   pictures, LICENSE, CHANGELOG, a README.txt for the console, the example
 #   snapshot with its maps (examples/, examples/maps/) and the cluster
 #   recipe, in a .zip that runs from any folder.
 
-set(estados_programs perinc recinc recper recperinc estados-mapa)
+set(estados_programs perinc recinc recper recperinc estados-mapa estados)
+# The pages of estados' commands, beside the programs' own.
+set(estados_command_pages estados-count estados-check)
 
 if(WIN32)
   install(TARGETS ${estados_programs} RUNTIME DESTINATION .)
@@ -24,7 +26,7 @@ else()
 
   find_program(ESTADOS_GZIP gzip REQUIRED)
   set(compressed_pages)
-  foreach(program ${estados_programs})
+  foreach(program ${estados_programs} ${estados_command_pages})
     set(page ${PROJECT_SOURCE_DIR}/docs/man/${program}.1)
     set(built ${PROJECT_BINARY_DIR}/man/${program}.1)
     set(compressed ${built}.gz)

@@ -71,7 +71,8 @@ cp examples/orbitas.sal "$work/snapshots/example/orbitas.sal"
 # beside the snapshot and run with that folder as the root: nothing else is
 # there, no C library, no /tmp, no /dev.
 run_programs() {
-  local out=$1 launcher=$2 tools_dir=$3 mapa_dir=$4 suffix=$5 snapshot program mapa empty_root=no
+  local out=$1 launcher=$2 tools_dir=$3 mapa_dir=$4 suffix=$5 estados_dir=${6-$4} snapshot program mapa estados
+  local empty_root=no
   if [[ $launcher == chroot ]]; then
     empty_root=yes
   fi
@@ -79,11 +80,12 @@ run_programs() {
     mkdir -p "$out/$snapshot"
     cp "$work/snapshots/$snapshot/orbitas.sal" "$out/$snapshot/"
     if [[ $empty_root == yes ]]; then
-      cp "$tools_dir"/{perinc,recinc,recper,recperinc} "$mapa_dir/estados-mapa" "$out/$snapshot/"
+      cp "$tools_dir"/{perinc,recinc,recper,recperinc} "$mapa_dir/estados-mapa" "$estados_dir/estados" "$out/$snapshot/"
       launcher="chroot $out/$snapshot"
-      tools_dir=/ mapa_dir=/
+      tools_dir=/ mapa_dir=/ estados_dir=/
     fi
     mapa=${mapa_dir:+$mapa_dir/}estados-mapa$suffix
+    estados=${estados_dir:+$estados_dir/}estados$suffix
     for tool in "${tools[@]}"; do
       program=${tools_dir:+$tools_dir/}$tool$suffix
       for _ in 1 2 3; do
@@ -114,10 +116,26 @@ run_programs() {
       grep -q '^wine client error' "$out/$snapshot/mapa.stderr" || break
       echo "(estados-mapa under Wine lost its connection to Wine's server: run again)" >&2
     done
+    # estados writes the four tables of one reading on two workers; they
+    # must be the tools' own, byte for byte.
+    for _ in 1 2 3; do
+      (cd "$out/$snapshot" && set +e
+       rm -rf counted && mkdir counted
+       # shellcheck disable=SC2086
+       {
+         $launcher "$estados" count -o counted --jobs 2 orbitas.sal; echo "status $?"
+         $launcher "$estados" check --jobs 2 orbitas.sal; echo "status $?"
+       } > estados.stdout 2> estados.stderr
+       for table in perinc recinc recper recperinc; do
+         cmp -s "$table.sal" "counted/$table.sal" || echo "counted/$table.sal differs from the tool's" >> estados.stderr
+       done)
+      grep -q '^wine client error' "$out/$snapshot/estados.stderr" || break
+      echo "(estados under Wine lost its connection to Wine's server: run again)" >&2
+    done
     rm "$out/$snapshot/orbitas.sal"
     if [[ $empty_root == yes ]]; then
-      rm "$out/$snapshot"/{perinc,recinc,recper,recperinc,estados-mapa}
-      tools_dir=$3 mapa_dir=$4
+      rm "$out/$snapshot"/{perinc,recinc,recper,recperinc,estados-mapa,estados}
+      tools_dir=$3 mapa_dir=$4 estados_dir=${6-$4}
     fi
   done
 }
@@ -139,7 +157,7 @@ links_resolve() {
 # interpreter (ld.so) and no shared library named.
 statically_linked() {
   local program dynamic=0
-  for program in "$1"/{perinc,recinc,recper,recperinc,estados-mapa}; do
+  for program in "$1"/{perinc,recinc,recper,recperinc,estados-mapa,estados}; do
     if readelf -l "$program" | grep -q 'INTERP' || readelf -d "$program" | grep -q '(NEEDED)'; then
       echo "$program is linked dynamically:" >&2
       readelf -d "$program" | grep '(NEEDED)' >&2 || true
@@ -160,7 +178,7 @@ same_as_reference() {
 }
 
 run_programs "$work/reference" "" "$reference_build/auxiliares/analisis/estados" \
-  "$reference_build/auxiliares/analisis/estados/mapa" ""
+  "$reference_build/auxiliares/analisis/estados/mapa" "" "$reference_build/auxiliares/analisis/estados/front"
 for snapshot in example generated; do
   for tool in "${tools[@]}"; do
     [[ $(cat "$work/reference/$snapshot/$tool.status") == 0 ]] ||
@@ -168,6 +186,9 @@ for snapshot in example generated; do
   done
   [[ $(grep -c '^status 0$' "$work/reference/$snapshot/mapa.stdout") == 6 ]] ||
     { echo "the reference build's estados-mapa failed on the $snapshot snapshot's tables" >&2; exit 1; }
+  [[ $(grep -c '^status 0$' "$work/reference/$snapshot/estados.stdout") == 2 &&
+     ! -s $work/reference/$snapshot/estados.stderr ]] ||
+    { echo "the reference build's estados failed on the $snapshot snapshot" >&2; exit 1; }
 done
 
 echo "== x86-64 .deb: lintian"
@@ -195,12 +216,12 @@ installed_here=yes
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" > "$work/apt" 2>&1 ||
   { cat "$work/apt" >&2; fail "apt-get install"; exit 1; }
 dpkg -L estados > "$work/package-files"
-for program in "${tools[@]}" estados-mapa; do
+for program in "${tools[@]}" estados-mapa estados; do
   [[ $(command -v "$program") == /usr/bin/$program ]] || fail "$program is not on PATH from the package"
 done
 run_programs "$work/deb" "" "" "" ""
 same_as_reference ".deb (amd64)" "$work/deb"
-for program in "${tools[@]}" estados-mapa; do
+for program in "${tools[@]}" estados-mapa estados estados-count estados-check; do
   page=$(man -w "$program" 2> /dev/null || true)
   # The page's title line names the build (the footer shows what of it fits).
   if [[ $page == /usr/share/man/man1/$program.1.gz ]] && man -P cat "$program" 2> /dev/null | grep -q "^NAME" &&
@@ -284,7 +305,7 @@ same_as_reference ".tar.gz (arm64)" "$work/arm-tar"
 echo "== Windows .zip: unpacked into a fresh folder, run under Wine"
 mkdir "$work/zip-tree"
 (cd "$work/zip-tree" && unzip -q "$zip")
-expected_top="CHANGELOG.md CITATION.cff LICENSE README.md README.txt docs estados-mapa.exe examples perinc.exe recinc.exe recper.exe recperinc.exe"
+expected_top="CHANGELOG.md CITATION.cff LICENSE README.md README.txt docs estados-mapa.exe estados.exe examples perinc.exe recinc.exe recper.exe recperinc.exe"
 top=$(cd "$work/zip-tree" && find . -mindepth 1 -maxdepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
 if [[ $top == "$expected_top" ]]; then
   pass ".zip holds at its top: $top"
