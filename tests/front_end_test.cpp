@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -34,12 +36,24 @@ child_result estados(const scratch_dir& dir, std::vector<std::string> arguments)
     return run_child(ESTADOS_PATH, options);
 }
 
-child_result shell(const scratch_dir& dir, const std::string& command)
+/// A command of the host's shell in `dir` (never through a cross build's
+/// emulator): its status, 0 when it succeeded.
+int shell(const scratch_dir& dir, const std::string& command)
 {
-    child_options options;
-    options.working_directory = dir.path();
-    options.arguments = {"-c", command};
-    return run_child("/bin/sh", options);
+    const std::string line = "cd '" + dir.path() + "' && { " + command + "; } > /dev/null 2>&1";
+    return std::system(line.c_str()) == 0 ? 0 : 1;
+}
+
+/// A folder made afresh (empty) in `dir`.
+void fresh_folder(const scratch_dir& dir, const std::string& name)
+{
+    std::filesystem::remove_all(dir.file(name));
+    std::filesystem::create_directory(dir.file(name));
+}
+
+bool empty_folder(const scratch_dir& dir, const std::string& name)
+{
+    return std::filesystem::is_empty(dir.file(name));
 }
 
 /// The tools' tables of `orbitas.sal` in `dir`, in the order of `table_names`.
@@ -72,7 +86,7 @@ void generate(const scratch_dir& dir, const char* style, bool crlf, int seed)
 void expect_tools_tables(const scratch_dir& dir, const std::vector<std::string>& expected,
                          std::vector<std::string> arguments)
 {
-    shell(dir, "rm -rf out && mkdir out");
+    fresh_folder(dir, "out");
     arguments.insert(arguments.begin(), {"count", "-o", "out"});
     const child_result result = estados(dir, arguments);
     ASSERT_EQ(result.status, 0) << result.errors;
@@ -81,11 +95,19 @@ void expect_tools_tables(const scratch_dir& dir, const std::vector<std::string>&
         EXPECT_EQ(dir.read(std::string("out/") + table_names[k]), expected[k]) << table_names[k];
 }
 
+/// Whether this build of estados reads every compressed form (the cross and
+/// static builds read none).
+bool reads_compressed(const scratch_dir& dir)
+{
+    return estados(dir, {"--version"}).output.find("(compressed snapshots: gzip zstd xz)") != std::string::npos;
+}
+
 TEST(FrontEnd, CountWritesTheToolsTablesFromAnySnapshot)
 {
     scratch_dir dir;
-    if (shell(dir, "command -v gzip && command -v zstd && command -v xz").status != 0)
+    if (shell(dir, "command -v gzip && command -v zstd && command -v xz") != 0)
         GTEST_SKIP() << "gzip, zstd and xz are needed";
+    const bool compressed = reads_compressed(dir);
     for (const char* style : {"long", "short", "shortest-comma", "fortran-d", "numpy", "hostile"}) {
         for (bool crlf : {false, true}) {
             SCOPED_TRACE(::testing::Message() << style << (crlf ? " CR LF" : " LF"));
@@ -93,18 +115,25 @@ TEST(FrontEnd, CountWritesTheToolsTablesFromAnySnapshot)
             const std::vector<std::string> expected = tools_tables(dir);
             for (const char* jobs : {"1", "2", "7"})
                 expect_tools_tables(dir, expected, {"--jobs", jobs});
+            if (!compressed)
+                continue;  // (a build without the libraries: its refusal is tested below)
             // Compressed as the real programs write them, gzip and zstd in two members and frames.
             ASSERT_EQ(shell(dir, "head -c 30000 orbitas.sal > a && tail -c +30001 orbitas.sal > b && "
                                  "{ gzip -c a; gzip -c b; } > s.gz && { zstd -qc a; zstd -qc b; } > s.zst && "
-                                 "xz -c orbitas.sal > s.xz")
-                          .status,
+                                 "xz -c orbitas.sal > s.xz"),
                       0);
             for (const char* name : {"s.gz", "s.zst", "s.xz"})
                 expect_tools_tables(dir, expected, {"--jobs", "3", name});
-            // Standard input, as a pipe gives it.
-            shell(dir, "rm -rf out && mkdir out");
-            const child_result piped = shell(dir, std::string("cat s.gz | '") + ESTADOS_PATH + "' count -o out -j 2 -");
-            ASSERT_EQ(piped.status, 0) << piped.errors;
+            // Standard input, from a named pipe the test writes into.
+            fresh_folder(dir, "out");
+            ASSERT_EQ(shell(dir, "rm -f pipe && mkfifo pipe && { cat s.gz > pipe & }"), 0);
+            child_options piped;
+            piped.working_directory = dir.path();
+            piped.arguments = {"count", "-o", "out", "-j", "2", "-"};
+            piped.stdin_path = dir.file("pipe");
+            piped.timeout_seconds = 60;
+            const child_result from_pipe = run_child(ESTADOS_PATH, piped);
+            ASSERT_EQ(from_pipe.status, 0) << from_pipe.errors;
             EXPECT_EQ(dir.read("out/recperinc.sal"), expected[3]);
         }
     }
@@ -180,11 +209,11 @@ TEST(FrontEnd, BadRecordIsReportedWhereItIs)
             const child_result checked = estados(dir, {"check", "--jobs", jobs});
             EXPECT_EQ(checked.status, 2);
             EXPECT_EQ(checked.errors, expected);
-            shell(dir, "rm -rf out && mkdir out");
+            fresh_folder(dir, "out");
             const child_result counted = estados(dir, {"count", "-o", "out", "--jobs", jobs});
             EXPECT_EQ(counted.status, 2);
             EXPECT_EQ(counted.errors, expected);
-            EXPECT_EQ(shell(dir, "ls -A out").output, "") << "no table, whole or partial, is left";
+            EXPECT_TRUE(empty_folder(dir, "out")) << "no table, whole or partial, is left";
         }
     }
 }
@@ -271,7 +300,7 @@ TEST(FrontEnd, TimeSpanCountsAsTheToolsOnThatSpanAlone)
     for (const char* jobs : {"1", "3"})
         expect_tools_tables(dir, expected, {"--from", "2000", "--to=5e3", "-j", jobs});
 
-    shell(dir, "rm -rf out && mkdir out");
+    fresh_folder(dir, "out");
     const child_result summary = estados(dir, {"count", "-o", "out", "--from", "2000", "--to", "5000", "--summary"});
     ASSERT_EQ(summary.status, 0) << summary.errors;
     EXPECT_EQ(summary.output.substr(0, summary.output.find('\n') + 1),
@@ -284,11 +313,19 @@ TEST(FrontEnd, TimeSpanCountsAsTheToolsOnThatSpanAlone)
 TEST(FrontEnd, DamagedCompressedSnapshotFails)
 {
     scratch_dir dir;
+    if (!reads_compressed(dir)) {
+        // A build without the libraries names the form it cannot read.
+        generate(dir, "long", false, 4);
+        ASSERT_EQ(shell(dir, "gzip -c orbitas.sal > s.gz"), 0);
+        const child_result refused = estados(dir, {"check", "s.gz"});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.errors, "estados: s.gz: gzip data, which this build does not read\n");
+        return;
+    }
     generate(dir, "long", false, 4);
     ASSERT_EQ(shell(dir, "gzip -c orbitas.sal > s.gz && zstd -qc orbitas.sal > s.zst && xz -c orbitas.sal > s.xz && "
                          "for f in s.gz s.zst s.xz; do head -c 20000 $f > cut.$f; done && "
-                         "cp s.gz bad.gz && printf 'XXXXXXXX' | dd of=bad.gz bs=1 seek=5000 conv=notrunc 2>/dev/null")
-                  .status,
+                         "cp s.gz bad.gz && printf 'XXXXXXXX' | dd of=bad.gz bs=1 seek=5000 conv=notrunc 2>/dev/null"),
               0);
     const struct {
         const char* file;
@@ -302,12 +339,12 @@ TEST(FrontEnd, DamagedCompressedSnapshotFails)
     for (const auto& damaged : cases) {
         for (const char* jobs : {"1", "4"}) {
             SCOPED_TRACE(::testing::Message() << damaged.file << ", " << jobs << " jobs");
-            shell(dir, "rm -rf out && mkdir out");
+            fresh_folder(dir, "out");
             const child_result result = estados(dir, {"count", "-o", "out", "-j", jobs, damaged.file});
             EXPECT_EQ(result.status, 2);
             EXPECT_EQ(result.errors.rfind(std::string("estados: ") + damaged.file + ":", 0), 0u) << result.errors;
             EXPECT_NE(result.errors.find(damaged.reason), std::string::npos) << result.errors;
-            EXPECT_EQ(shell(dir, "ls -A out").output, "");
+            EXPECT_TRUE(empty_folder(dir, "out"));
         }
     }
 }

@@ -23,6 +23,8 @@ struct child_options {
     bool terminal_output = false;  // POSIX only
     /// Standard error goes to this path instead of being captured (e.g. /dev/full).
     std::string stderr_path;
+    /// Standard input comes from this path (a file, a pipe) instead of the null device.
+    std::string stdin_path;  // POSIX only
     /// Standard output goes to this descriptor of the parent (a pipe, say) when not negative.
     int stdout_fd = -1;  // POSIX only
     /// Standard streams the child starts without (closed, not redirected).

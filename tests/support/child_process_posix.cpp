@@ -164,7 +164,7 @@ child_result run_child(const std::string& program, const child_options& options)
                       ? out
                       : ::open(options.stderr_path.empty() ? err_path.c_str() : options.stderr_path.c_str(),
                                O_WRONLY | O_TRUNC);
-        int in = ::open("/dev/null", O_RDONLY);
+        int in = ::open(options.stdin_path.empty() ? "/dev/null" : options.stdin_path.c_str(), O_RDONLY);
         if (out < 0 || err < 0 || in < 0)
             child_fails("open capture");
         ::dup2(in, STDIN_FILENO);

@@ -119,7 +119,7 @@ std::string unprivileged_run_obstacle(const std::string&, const std::string&)
 child_result run_child(const std::string& program, const child_options& options)
 {
     if (options.unprivileged || options.file_size_limit || options.terminal_output || options.stdout_fd >= 0 ||
-        !options.closed_streams.empty())
+        !options.closed_streams.empty() || !options.stdin_path.empty())
         throw std::runtime_error("run_child: an option that only POSIX systems have");
 
     const std::string out_path = capture_file();

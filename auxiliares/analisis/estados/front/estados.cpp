@@ -3,6 +3,8 @@
 // with the commands of estados-mapa beside them.
 
 #include "build_version.h"
+#include "console_report.h"
+#include "mapa_commands.h"
 #include "console_lines.h"
 #include "count_command.h"
 #include "platform.h"
@@ -21,13 +23,32 @@ const char* const overview =
     "Commands:\n"
     "  count    write the count tables of a snapshot, all in one reading\n"
     "  check    read a snapshot by the tools' rules; tell where it is bad\n"
+    "  map      draw tables as a heat map (SVG, PNG or PDF)\n"
+    "  sum      add up tables cell by cell\n"
+    "  export   a table as an array for numpy or a spreadsheet\n"
     "  help     the help of a command (estados help count)\n"
     "\n"
-    "'estados COMMAND --help' tells more of each. The maps, sums and exports of\n"
-    "the tables are estados-mapa's.\n";
+    "'estados COMMAND --help' tells more of each. map, sum and export are\n"
+    "estados-mapa's, and end with its statuses.\n";
+
+/// map, sum and export, by estados-mapa's own code, which then names itself "estados".
+int mapa_command(int argc, char** argv)
+{
+    estados::mapa::speak_as("estados");
+    return estados::mapa::run_commands(argc, argv);
+}
+
+bool is_mapa_command(std::string_view command) { return command == "map" || command == "sum" || command == "export"; }
 
 int help_of(std::string_view command)
 {
+    if (is_mapa_command(command)) {
+        char name[] = "estados";
+        char option[] = "--help";
+        std::string word(command);
+        char* arguments[] = {name, word.data(), option, nullptr};
+        return mapa_command(3, arguments);
+    }
     if (command == "count")
         print(count_help);
     else if (command == "check")
@@ -62,5 +83,7 @@ int main(int argc, char** argv)
         return count_command(argc - 2, argv + 2);
     if (command == "check")
         return check_command(argc - 2, argv + 2);
+    if (is_mapa_command(command))
+        return mapa_command(argc, argv);
     usage_error("", "no command '" + std::string(command) + "'");
 }

@@ -6,6 +6,20 @@
 
 namespace estados::mapa {
 
+namespace {
+
+std::string& name_in_use()
+{
+    static std::string name = "estados-mapa";
+    return name;
+}
+
+}  // namespace
+
+void speak_as(std::string_view program) { name_in_use() = program; }
+
+const std::string& program_name() { return name_in_use(); }
+
 std::string one_line(const std::string& message)
 {
     std::string out;
@@ -35,21 +49,30 @@ platform::error_code write_whole(platform::file_handle file, std::string_view te
 // A report that standard error refuses goes nowhere: the status still tells.
 void usage_error(const std::string& message, std::string_view command)
 {
-    const std::string help = command.empty() ? "estados-mapa --help" : "estados-mapa " + std::string(command) + " --help";
+    std::string help = program_name();
+    if (!command.empty())
+        help += " " + std::string(command);
+    help += " --help";
     write_whole(platform::standard_error(),
-                "estados-mapa: " + one_line(message) + "\nTry '" + help + "' for more information.\n");
+                program_name() + ": " + one_line(message) + "\nTry '" + help + "' for more information.\n");
     std::exit(2);
 }
 
 void fail(const std::string& message)
 {
-    write_whole(platform::standard_error(), "estados-mapa: " + one_line(message) + "\n");
+    write_whole(platform::standard_error(), program_name() + ": " + one_line(message) + "\n");
     std::exit(1);
 }
 
 void answer(const std::string& text)
 {
-    if (const platform::error_code error = write_whole(platform::standard_output(), text); error != 0)
+    std::string named = text;
+    if (program_name() != "estados-mapa") {
+        const std::string_view own = "estados-mapa ";
+        for (std::size_t at = named.find(own); at != std::string::npos; at = named.find(own, at))
+            named.replace(at, own.size(), program_name() + " ");
+    }
+    if (const platform::error_code error = write_whole(platform::standard_output(), named); error != 0)
         fail(std::string("standard output: ") + platform::error_text(error));
     std::exit(0);
 }

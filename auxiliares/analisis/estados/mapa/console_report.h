@@ -20,6 +20,11 @@ std::string one_line(const std::string& message);
 /// interrupted write; returns the error of one that refuses it, 0 when done.
 platform::error_code write_whole(platform::file_handle file, std::string_view text);
 
+/// The program the user ran, as the messages and helps name it:
+/// "estados-mapa", or "estados" when its commands are reached through it.
+void speak_as(std::string_view program);
+const std::string& program_name();
+
 /// "estados-mapa: MESSAGE" and a line pointing at the help of `command`
 /// (the general help when empty); status 2.
 [[noreturn]] void usage_error(const std::string& message, std::string_view command);
@@ -27,8 +32,9 @@ platform::error_code write_whole(platform::file_handle file, std::string_view te
 /// "estados-mapa: MESSAGE"; status 1.
 [[noreturn]] void fail(const std::string& message);
 
-/// `text` on standard output, status 0; a standard output that refuses it
-/// is a failure, never a silent success.
+/// `text` on standard output, status 0, with "estados-mapa " in it read as
+/// the program's name; a standard output that refuses it is a failure,
+/// never a silent success.
 [[noreturn]] void answer(const std::string& text);
 
 }  // namespace estados::mapa

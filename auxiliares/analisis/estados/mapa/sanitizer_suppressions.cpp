@@ -1,4 +1,5 @@
-// Built into estados-mapa only under the sanitizers, where it renders maps:
+// Built into estados-mapa and estados only under the sanitizers, where they
+// render maps:
 // fontconfig, which librsvg reaches through pango, keeps its font sets until
 // the process ends and never frees them, and LeakSanitizer would fail every
 // PNG and PDF run for it. The list of suppressions used stays off standard
