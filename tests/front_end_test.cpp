@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -260,6 +261,26 @@ TEST(FrontEnd, CommandLineAndTablesAsUsersMeetThem)
         EXPECT_EQ(result.errors, usage.errors);
     }
 
+    // map, sum and export are estados-mapa's, the same bytes, under estados' name.
+    ASSERT_EQ(estados(dir, {"count", "--force", "--tables", "perinc"}).status, 0);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"map", "-o", "X.svg", "perinc.sal"},
+          std::vector<std::string>{"export", "-o", "X.csv", "perinc.sal"}}) {
+        std::vector<std::string> through_estados = command;
+        std::replace(through_estados.begin(), through_estados.end(), std::string(command[2]),
+                     "estados-" + command[2]);
+        ASSERT_EQ(estados(dir, through_estados).status, 0);
+        child_options mapa;
+        mapa.working_directory = dir.path();
+        mapa.arguments = command;
+        ASSERT_EQ(run_child(MAPA_PATH, mapa).status, 0);
+        EXPECT_EQ(dir.read("estados-" + command[2]), dir.read(command[2]));
+    }
+    const child_result map_usage = estados(dir, {"map", "--bogus"});
+    EXPECT_EQ(map_usage.status, 2);
+    EXPECT_EQ(map_usage.errors.substr(0, 9), "estados: ");
+    EXPECT_NE(map_usage.errors.find("Try 'estados map --help'"), std::string::npos) << map_usage.errors;
+
     const child_result checked = estados(dir, {"check"});
     EXPECT_EQ(checked.status, 0);
     EXPECT_EQ(checked.output, "orbitas.sal: 9 blocks, 1800 body records, block values 0 to 8000\n");
@@ -306,6 +327,44 @@ TEST(FrontEnd, TimeSpanCountsAsTheToolsOnThatSpanAlone)
     EXPECT_EQ(summary.output.substr(0, summary.output.find('\n') + 1),
               "orbitas.sal: 9 blocks, 1800 body records, block values 0 to 8000\n");
     EXPECT_NE(summary.output.find(" 1000 in blocks outside --from/--to\n"), std::string::npos) << summary.output;
+}
+
+// A snapshot cut inside a block (an integration still running): with
+// --complete-blocks, the tables of its whole blocks and a note of where
+// they end; without it, the tools' failure.
+TEST(FrontEnd, CompleteBlocksCountsUpToTheLastWholeBlock)
+{
+    scratch_dir dir;
+    generate(dir, "long", false, 6);
+    const std::string whole = dir.read("orbitas.sal");
+    // Block 6's header is line 2 + 5 * 201 + 1 = 1008; the cut falls in its 80th record, line
+    // 1088, inside a value.
+    std::size_t header_start = 0;
+    for (int line = 1; line < 2 + 5 * 201 + 1; ++line)
+        header_start = whole.find('\n', header_start) + 1;
+    std::size_t cut = header_start;
+    for (int line = 0; line < 80; ++line)
+        cut = whole.find('\n', cut) + 1;
+    cut += 37;
+    dir.write("orbitas.sal", whole.substr(0, header_start));
+    const std::vector<std::string> expected = tools_tables(dir);
+    dir.write("orbitas.sal", whole.substr(0, cut));
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(::testing::Message() << jobs << " jobs");
+        fresh_folder(dir, "out");
+        const child_result counted = estados(dir, {"count", "-o", "out", "--complete-blocks", "-j", jobs});
+        ASSERT_EQ(counted.status, 0) << counted.errors;
+        EXPECT_EQ(counted.errors, "estados: orbitas.sal: ends inside block 6 (from line 1008); counted blocks 1 to 5, "
+                                  "which end before line 1008\n");
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(dir.read(std::string("out/") + table_names[k]), expected[k]) << table_names[k];
+        fresh_folder(dir, "out");
+        const child_result failed = estados(dir, {"count", "-o", "out", "-j", jobs});
+        EXPECT_EQ(failed.status, 2);
+        EXPECT_NE(failed.errors.find(": End of file (block 6 from line 1008, body record 80)"), std::string::npos)
+            << failed.errors;
+        EXPECT_TRUE(empty_folder(dir, "out"));
+    }
 }
 
 // A compressed snapshot cut short, or damaged: the library's reason at the

@@ -69,35 +69,63 @@ void table_counting::count_blocks_between(double first, double last)
     reals_used_ |= convert_block_value;
 }
 
+void table_counting::finish_block()
+{
+    for (const std::uint32_t entry : block_counts_) {
+        const std::size_t table = entry >> 30;
+        ++grids_[table].counters()[entry & ((1u << 30) - 1)];
+        ++counted_[table];
+    }
+    block_counts_.clear();
+    left_out_.by_filter += block_left_out_.by_filter;
+    left_out_.outside_time += block_left_out_.outside_time;
+    for (int k = 0; k < 3; ++k)
+        left_out_.off_axis[k] += block_left_out_.off_axis[k];
+    block_left_out_ = {};
+}
+
+void table_counting::drop_block()
+{
+    block_counts_.clear();
+    block_left_out_ = {};
+}
+
 void table_counting::block(const block_header& header)
 {
+    if (whole_blocks_)
+        finish_block();
     // A block value that is not a number lies in no span.
     counting_block_ = !time_span_ || (header.block_value >= first_time_ && header.block_value <= last_time_);
 }
 
 void table_counting::body(std::uint64_t state)
 {
+    passed_over& left_out = whole_blocks_ ? block_left_out_ : left_out_;
     if (!counting_block_) {
-        ++left_out_.outside_time;
+        ++left_out.outside_time;
         return;
     }
     if ((state & passes_filter) == 0) {
-        ++left_out_.by_filter;
+        ++left_out.by_filter;
         return;
     }
     const unsigned q = cell_at(state, perihelion_shift);
     const unsigned r = cell_at(state, reciprocal_shift);
     const unsigned i = cell_at(state, inclination_shift);
-    left_out_.off_axis[0] += perihelion_ && q == 0 ? 1 : 0;
-    left_out_.off_axis[1] += reciprocal_ && r == 0 ? 1 : 0;
-    left_out_.off_axis[2] += inclination_ && i == 0 ? 1 : 0;
+    left_out.off_axis[0] += perihelion_ && q == 0 ? 1 : 0;
+    left_out.off_axis[1] += reciprocal_ && r == 0 ? 1 : 0;
+    left_out.off_axis[2] += inclination_ && i == 0 ? 1 : 0;
     constexpr unsigned q_cells = perihelion_axis::cell_count;
     constexpr unsigned i_cells = inclination_axis::cell_count;
     auto raise = [&](table_kind table, bool inside, unsigned counter) {
-        if (counts(table) && inside) {
-            ++grids_[index_of(table)].counters()[counter];
-            ++counted_[index_of(table)];
+        if (!counts(table) || !inside)
+            return;
+        if (whole_blocks_) {
+            block_counts_.push_back(static_cast<std::uint32_t>(index_of(table) << 30) | counter);
+            return;
         }
+        ++grids_[index_of(table)].counters()[counter];
+        ++counted_[index_of(table)];
     };
     raise(table_kind::perinc, q != 0 && i != 0, (q - 1) * i_cells + (i - 1));
     raise(table_kind::recinc, r != 0 && i != 0, (r - 1) * i_cells + (i - 1));

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace estados {
 
@@ -31,6 +32,13 @@ public:
     /// Counts only the blocks whose block value lies in [first, last] (the
     /// integration's time); the block value is then read too.
     void count_blocks_between(double first, double last);
+
+    /// Holds each block's counts apart until the next block begins (or
+    /// `finish_block` is called), so that a block the snapshot ends inside
+    /// can be left out: `drop_block` lets its counts go.
+    void count_whole_blocks() { whole_blocks_ = true; }
+    void finish_block();
+    void drop_block();
 
     /// What the reading left out, for a summary.
     struct passed_over {
@@ -63,6 +71,9 @@ private:
     bool counting_block_ = true;
     passed_over left_out_;
     std::array<std::uint64_t, 4> counted_{};
+    bool whole_blocks_ = false;
+    std::vector<std::uint32_t> block_counts_;  // table index in the top 2 bits, counter below
+    passed_over block_left_out_;  // of the block held apart
 };
 
 }  // namespace estados

@@ -93,7 +93,12 @@ void report_failure(call_site site, int channel, failure_reason reason, std::ini
                 append(*slot++);
             append(reason_pieces.pieces[static_cast<std::size_t>(piece)]);
         }
-        failure_handler_in_use(site, channel, reason, std::string_view(text, length));
+        try {
+            failure_handler_in_use(site, channel, reason, std::string_view(text, length));
+        } catch (...) {
+            reporting = false;  // the program goes on: this report is over
+            throw;
+        }
         end_after_report(2);
     }
 

@@ -34,7 +34,7 @@ void set_channel_endings(channel_endings endings);
 
 /// What a program may put in place of the two-line failure report: handed
 /// the reason's text (without the label), it reports the failure its own way
-/// and ends the process.
+/// and ends the process, or throws, to go on where it catches that.
 using failure_handler = void (*)(call_site site, int channel, failure_reason reason, std::string_view text);
 void set_failure_handler(failure_handler handler);
 

@@ -26,6 +26,12 @@ std::string& snapshot_name()
     return name;
 }
 
+bool& whole_blocks_only()
+{
+    static bool whole = false;
+    return whole;
+}
+
 std::string& table_name()
 {
     static std::string name;
@@ -70,6 +76,8 @@ void report_console_failure(call_site, int channel, failure_reason kind, std::st
     std::string line = "estados: ";
     if (channel == snapshot_channel) {
         const reading_place place = current_reading_place();
+        if (whole_blocks_only() && kind == failure_reason::end_of_file && place.body_record != 0)
+            throw ended_inside_block{place.block, place.block_line};
         const bool at_value = concerns_value(kind) && place.value_line != 0;
         line += snapshot_name();
         if (place.line != 0) {
@@ -102,6 +110,8 @@ void usage_error(std::string_view command, std::string_view message)
     end_with("estados: " + std::string(message) + " (see '" + help + "')\n", 2);
 }
 
+void note_on_standard_error(std::string_view text) { write_whole(platform::standard_error(), text); }
+
 void print(std::string_view text)
 {
     const platform::file_handle out = platform::standard_output();
@@ -126,9 +136,10 @@ void keep_on_failure(const std::string& path)
 
 void naming_table(const std::string& path) { table_name() = path; }
 
-void report_failures_for(const std::string& name)
+void report_failures_for(const std::string& name, bool whole_blocks)
 {
     snapshot_name() = name;
+    whole_blocks_only() = whole_blocks;
     set_failure_handler(report_console_failure);
 }
 

@@ -19,7 +19,8 @@ namespace estados::front {
 
 const char* const count_help =
     "usage: estados count [--tables LIST] [-o DIR] [--force] [--jobs N]\n"
-    "                     [--from T] [--to T] [--summary] [SNAPSHOT]\n"
+    "                     [--from T] [--to T] [--summary] [--complete-blocks]\n"
+    "                     [SNAPSHOT]\n"
     "\n"
     "Counts every body state of SNAPSHOT (default orbitas.sal; - for standard\n"
     "input) into the tables of the grid tools, in one reading, and writes each\n"
@@ -38,6 +39,9 @@ const char* const count_help =
     "  --from T, --to T count only the blocks whose block value (the time of\n"
     "                   the integration) lies from T to T, ends included\n"
     "  --summary        tell on standard output what was read and counted\n"
+    "  --complete-blocks  a snapshot that ends inside a block (an integration\n"
+    "                   still running) is counted up to its last whole block,\n"
+    "                   with a line on standard error saying so; status 0\n"
     "  -h, --help       this help\n"
     "\n"
     "A bad record is reported as FILE:LINE:COLUMN: REASON (block N from line L,\n"
@@ -227,9 +231,10 @@ unsigned jobs_value(const std::string& text, std::string_view command)
     return jobs;
 }
 
-void read_whole(const std::string& snapshot, snapshot_visitor& visitor, unsigned converted, unsigned jobs)
+void read_whole(const std::string& snapshot, snapshot_visitor& visitor, unsigned converted, unsigned jobs,
+                bool whole_blocks = false)
 {
-    report_failures_for(snapshot);
+    report_failures_for(snapshot, whole_blocks);
     const auto input = open_snapshot_source(snapshot);
     reading_plan plan;
     plan.workers = jobs;
@@ -253,6 +258,7 @@ int count_command(int argc, char** argv)
     double first_time = -std::numeric_limits<double>::infinity();
     double last_time = std::numeric_limits<double>::infinity();
     bool time_span = false;
+    bool complete_blocks = false;
     for (int k = 0; k < argc; ++k) {
         const std::string_view argument = argv[k];
         std::string value;
@@ -264,6 +270,8 @@ int count_command(int argc, char** argv)
             force = true;
         } else if (argument == "--summary") {
             summary = true;
+        } else if (argument == "--complete-blocks") {
+            complete_blocks = true;
         } else if (takes_value(argument, "--from", "", k, argc, argv, value, "count")) {
             first_time = time_value(value, "--from");
             time_span = true;
@@ -302,8 +310,23 @@ int count_command(int argc, char** argv)
     }
     if (time_span)
         counting.count_blocks_between(first_time, last_time);
+    if (complete_blocks)
+        counting.count_whole_blocks();
     reading_summary read(&counting);
-    read_whole(snapshot, read, counting.reals_used() | (summary ? unsigned{convert_block_value} : 0u), jobs);
+    try {
+        read_whole(snapshot, read, counting.reals_used() | (summary ? unsigned{convert_block_value} : 0u), jobs,
+                   complete_blocks);
+        counting.finish_block();
+    } catch (const ended_inside_block& end) {
+        // An integration still running, or a copy cut short: the blocks before this one.
+        counting.drop_block();
+        std::string note = "estados: " + snapshot + ": ends inside block " + std::to_string(end.block) +
+                           " (from line " + std::to_string(end.block_line) + "); counted ";
+        note += end.block <= 1 ? std::string("no block")
+                               : "blocks 1 to " + std::to_string(end.block - 1) + ", which end before line " +
+                                     std::to_string(end.block_line);
+        note_on_standard_error(note + "\n");
+    }
     for (table_kind table : every_table)
         if (counting.counts(table))
             write_table(table, counting, path_in(folder, config_of(table).output_file_name));

@@ -49,18 +49,28 @@ platform::error_code write_whole(platform::file_handle file, std::string_view te
 // A report that standard error refuses goes nowhere: the status still tells.
 void usage_error(const std::string& message, std::string_view command)
 {
-    std::string help = program_name();
-    if (!command.empty())
-        help += " " + std::string(command);
-    help += " --help";
-    write_whole(platform::standard_error(),
-                program_name() + ": " + one_line(message) + "\nTry '" + help + "' for more information.\n");
+    // (Appended piece by piece: GCC 12 takes "text" + std::string for an overlap.)
+    std::string line = program_name();
+    line += ": ";
+    line += one_line(message);
+    line += "\nTry '";
+    line += program_name();
+    if (!command.empty()) {
+        line += ' ';
+        line += command;
+    }
+    line += " --help' for more information.\n";
+    write_whole(platform::standard_error(), line);
     std::exit(2);
 }
 
 void fail(const std::string& message)
 {
-    write_whole(platform::standard_error(), program_name() + ": " + one_line(message) + "\n");
+    std::string line = program_name();
+    line += ": ";
+    line += one_line(message);
+    line += '\n';
+    write_whole(platform::standard_error(), line);
     std::exit(1);
 }
 
@@ -70,7 +80,7 @@ void answer(const std::string& text)
     if (program_name() != "estados-mapa") {
         const std::string_view own = "estados-mapa ";
         for (std::size_t at = named.find(own); at != std::string::npos; at = named.find(own, at))
-            named.replace(at, own.size(), program_name() + " ");
+            named.replace(at, own.size() - 1, program_name());
     }
     if (const platform::error_code error = write_whole(platform::standard_output(), named); error != 0)
         fail(std::string("standard output: ") + platform::error_text(error));
