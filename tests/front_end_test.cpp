@@ -372,6 +372,8 @@ TEST(FrontEnd, CompleteBlocksCountsUpToTheLastWholeBlock)
 TEST(FrontEnd, DamagedCompressedSnapshotFails)
 {
     scratch_dir dir;
+    if (shell(dir, "command -v gzip && command -v zstd && command -v xz") != 0)
+        GTEST_SKIP() << "gzip, zstd and xz are needed";
     if (!reads_compressed(dir)) {
         // A build without the libraries names the form it cannot read.
         generate(dir, "long", false, 4);
