@@ -43,8 +43,8 @@ reading_result read_once(const char* file, unsigned workers)
     const auto stop = std::chrono::steady_clock::now();
     reading_result result{std::chrono::duration<double>(stop - start).count(), {}};
     for (table_kind table : every_table)
-        for (std::size_t cell = 0; cell < counting.grid(table).cell_total(); ++cell)
-            result.counts.push_back(counting.grid(table).counter(cell));
+        for (const std::int64_t counter : counting.counters(table))
+            result.counts.push_back(counter);
     return result;
 }
 

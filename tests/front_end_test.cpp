@@ -73,11 +73,11 @@ std::vector<std::string> tools_tables(const scratch_dir& dir)
     return tables;
 }
 
-void generate(const scratch_dir& dir, const char* style, bool crlf, int seed)
+void generate(const scratch_dir& dir, const char* style, bool crlf, int seed, int blocks = 9, int bodies = 200)
 {
     child_options generate;
-    generate.arguments = {"--blocks", "9", "--bodies", "200", "--seed", std::to_string(seed), "--style", style,
-                          "--output", dir.file("orbitas.sal")};
+    generate.arguments = {"--blocks", std::to_string(blocks), "--bodies", std::to_string(bodies), "--seed",
+                          std::to_string(seed), "--style", style, "--output", dir.file("orbitas.sal")};
     if (crlf)
         generate.arguments.push_back("--crlf");
     ASSERT_EQ(run_child(SNAPSHOT_GENERATOR_PATH, generate).status, 0);
@@ -331,39 +331,50 @@ TEST(FrontEnd, TimeSpanCountsAsTheToolsOnThatSpanAlone)
 
 // A snapshot cut inside a block (an integration still running): with
 // --complete-blocks, the tables of its whole blocks and a note of where
-// they end; without it, the tools' failure.
+// they end; without it, the tools' failure. Blocks of a few hundred bodies,
+// and blocks of more than the count holds apart before it counts them.
 TEST(FrontEnd, CompleteBlocksCountsUpToTheLastWholeBlock)
 {
-    scratch_dir dir;
-    generate(dir, "long", false, 6);
-    const std::string whole = dir.read("orbitas.sal");
-    // Block 6's header is line 2 + 5 * 201 + 1 = 1008; the cut falls in its 80th record, line
-    // 1088, inside a value.
-    std::size_t header_start = 0;
-    for (int line = 1; line < 2 + 5 * 201 + 1; ++line)
-        header_start = whole.find('\n', header_start) + 1;
-    std::size_t cut = header_start;
-    for (int line = 0; line < 80; ++line)
-        cut = whole.find('\n', cut) + 1;
-    cut += 37;
-    dir.write("orbitas.sal", whole.substr(0, header_start));
-    const std::vector<std::string> expected = tools_tables(dir);
-    dir.write("orbitas.sal", whole.substr(0, cut));
-    for (const char* jobs : {"1", "4"}) {
-        SCOPED_TRACE(::testing::Message() << jobs << " jobs");
-        fresh_folder(dir, "out");
-        const child_result counted = estados(dir, {"count", "-o", "out", "--complete-blocks", "-j", jobs});
-        ASSERT_EQ(counted.status, 0) << counted.errors;
-        EXPECT_EQ(counted.errors, "estados: orbitas.sal: ends inside block 6 (from line 1008); counted blocks 1 to 5, "
-                                  "which end before line 1008\n");
-        for (std::size_t k = 0; k < 4; ++k)
-            EXPECT_EQ(dir.read(std::string("out/") + table_names[k]), expected[k]) << table_names[k];
-        fresh_folder(dir, "out");
-        const child_result failed = estados(dir, {"count", "-o", "out", "-j", jobs});
-        EXPECT_EQ(failed.status, 2);
-        EXPECT_NE(failed.errors.find(": End of file (block 6 from line 1008, body record 80)"), std::string::npos)
-            << failed.errors;
-        EXPECT_TRUE(empty_folder(dir, "out"));
+    struct cut_case {
+        int blocks, bodies, cut_block, cut_record;
+    };
+    for (const cut_case& c : {cut_case{9, 200, 6, 80}, cut_case{3, 40000, 3, 39000}}) {
+        SCOPED_TRACE(::testing::Message() << c.blocks << " blocks of " << c.bodies);
+        scratch_dir dir;
+        generate(dir, "long", false, 6, c.blocks, c.bodies);
+        const std::string whole = dir.read("orbitas.sal");
+        // The cut block's header line, then the cut inside a value of its record.
+        const int header_line = 2 + (c.cut_block - 1) * (c.bodies + 1) + 1;
+        std::size_t header_start = 0;
+        for (int line = 1; line < header_line; ++line)
+            header_start = whole.find('\n', header_start) + 1;
+        std::size_t cut = header_start;
+        for (int line = 0; line < c.cut_record; ++line)
+            cut = whole.find('\n', cut) + 1;
+        cut += 37;
+        dir.write("orbitas.sal", whole.substr(0, header_start));
+        const std::vector<std::string> expected = tools_tables(dir);
+        dir.write("orbitas.sal", whole.substr(0, cut));
+        const std::string line = std::to_string(header_line);
+        for (const char* jobs : {"1", "4"}) {
+            SCOPED_TRACE(::testing::Message() << jobs << " jobs");
+            fresh_folder(dir, "out");
+            const child_result counted = estados(dir, {"count", "-o", "out", "--complete-blocks", "-j", jobs});
+            ASSERT_EQ(counted.status, 0) << counted.errors;
+            EXPECT_EQ(counted.errors, "estados: orbitas.sal: ends inside block " + std::to_string(c.cut_block) +
+                                          " (from line " + line + "); counted blocks 1 to " +
+                                          std::to_string(c.cut_block - 1) + ", which end before line " + line + "\n");
+            for (std::size_t k = 0; k < 4; ++k)
+                EXPECT_EQ(dir.read(std::string("out/") + table_names[k]), expected[k]) << table_names[k];
+            fresh_folder(dir, "out");
+            const child_result failed = estados(dir, {"count", "-o", "out", "-j", jobs});
+            EXPECT_EQ(failed.status, 2);
+            EXPECT_NE(failed.errors.find(": End of file (block " + std::to_string(c.cut_block) + " from line " + line +
+                                         ", body record " + std::to_string(c.cut_record) + ")"),
+                      std::string::npos)
+                << failed.errors;
+            EXPECT_TRUE(empty_folder(dir, "out"));
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -46,34 +47,51 @@ public:
         std::uint64_t outside_time = 0;  // in blocks outside [first, last]
         std::uint64_t off_axis[3] = {};  // without a cell on q, 1/a, i (each counted where an axis is read)
     };
-    const passed_over& left_out() const { return left_out_; }
-    std::uint64_t states_counted(table_kind table) const { return counted_[index_of(table)]; }
+    const passed_over& left_out() const { return counted_.left_out; }
+    std::uint64_t states_counted(table_kind table) const;
 
     /// The reals the chosen tables' axes read.
     unsigned reals_used() const { return reals_used_; }
     bool counts(table_kind table) const { return (tables_ & bit_of(table)) != 0; }
-    const count_grid& grid(table_kind table) const { return grids_[index_of(table)]; }
+    /// A table's counters, one per cell in row order.
+    std::span<const std::int64_t> counters(table_kind table) const;
 
     std::uint64_t state_of(const body_record& body) const override;
     void block(const block_header& header) override;
     void body(std::uint64_t state) override;
+    void bodies(std::span<const std::uint64_t> states) override;
 
 private:
     static constexpr std::size_t index_of(table_kind table) { return static_cast<std::size_t>(table); }
     static constexpr unsigned bit_of(table_kind table) { return 1u << index_of(table); }
 
+    /// Each table's counters and, past them, one for the states without a
+    /// cell, so that a state raises one counter of every table, cell or not.
+    struct counter_set {
+        std::array<std::vector<std::int64_t>, 4> tables;
+        passed_over left_out;
+    };
+    void count_into(std::span<const std::uint64_t> states, counter_set& into) const;
+    void add_block_counts();
+    void clear_block_counts();
+
+    // What `state_of` reads on the workers, apart from the cache lines that
+    // the counting writes.
     unsigned tables_;
     unsigned reals_used_;
     bool perihelion_, reciprocal_, inclination_;  // the axes the chosen tables have
-    std::array<count_grid, 4> grids_;
+    std::uint64_t filtered_state_;  // of a body the identifier filter passes over
+
+    alignas(64) counter_set counted_;
     bool time_span_ = false;
     double first_time_ = 0.0, last_time_ = 0.0;
     bool counting_block_ = true;
-    passed_over left_out_;
-    std::array<std::uint64_t, 4> counted_{};
     bool whole_blocks_ = false;
-    std::vector<std::uint32_t> block_counts_;  // table index in the top 2 bits, counter below
-    passed_over block_left_out_;  // of the block held apart
+    // The block held apart: its first states as they are, and what goes past
+    // them counted into a set of its own, made on first need.
+    std::vector<std::uint64_t> block_states_;
+    counter_set block_counted_;
+    bool block_spilled_ = false;
 };
 
 }  // namespace estados

@@ -115,10 +115,16 @@ bool byte_buffer::fill()
     if (kept == capacity_)
         return true;
     if (counting_lines_) {
+        // The bytes let go, counted once: up to the mark, whose place is
+        // kept, then on.
+        const char* counted = buffer_;
         const std::uint64_t dropped_end = buffer_offset_ + static_cast<std::uint64_t>(next_ - buffer_);
-        if (mark_offset_ >= buffer_offset_ && mark_offset_ < dropped_end)
-            mark_place_ = place_of(mark_offset_);
-        count_line_ends(buffer_, next_, lines_before_, line_start_);
+        if (mark_offset_ >= buffer_offset_ && mark_offset_ < dropped_end) {
+            counted = buffer_ + (mark_offset_ - buffer_offset_);
+            count_line_ends(buffer_, counted, lines_before_, line_start_);
+            mark_place_ = {lines_before_ + 1, mark_offset_ - line_start_ + 1};
+        }
+        count_line_ends(counted, next_, lines_before_, line_start_);
     }
     buffer_offset_ += static_cast<std::uint64_t>(next_ - buffer_);
     std::memmove(buffer_, next_, kept);

@@ -54,6 +54,9 @@ reading_place place_in(const snapshot_reader& reader, std::uint64_t block, std::
     return {value.line, value.column, next.line, next.column, block, block_line, body_record};
 }
 
+/// The body states handed on to the visitor at once, at most.
+constexpr std::size_t states_held = 64;
+
 /// The sequential reader over the input itself: one worker.
 struct input_feed {
     snapshot_input* input;
@@ -93,11 +96,27 @@ public:
             if (!reader_.read_block_header(sites.block_header))
                 return;
             visitor.block(reader_.header());
-            for (std::int32_t k = 0; k < reader_.header().body_count; ++k) {
+            // A record's state is found once the next record has been read,
+            // and the states are handed on some records later: the state's
+            // arithmetic, which waits on the conversion of its reals, and the
+            // counters then overlap the next records' reading instead of
+            // holding it up. All in file order, within the block.
+            const std::int32_t body_count = reader_.header().body_count;
+            std::size_t held = 0;
+            for (std::int32_t k = 0; k < body_count; ++k) {
                 body_record_ = k + 1;
                 reader_.read_body_record(sites.body_record);
-                visitor.body(visitor.state_of(reader_.body()));
+                if (k != 0)
+                    states_[held++] = visitor.state_of(last_body_);
+                last_body_ = reader_.body();
+                if (held == states_held) {
+                    visitor.bodies(states_);
+                    held = 0;
+                }
             }
+            if (body_count > 0)
+                states_[held++] = visitor.state_of(last_body_);
+            visitor.bodies({states_, held});
         }
     }
 
@@ -109,6 +128,8 @@ public:
 private:
     snapshot_reader reader_;
     input_feed feed_;
+    body_record last_body_;
+    std::uint64_t states_[states_held];
     std::uint64_t block_ = 0;
     std::int64_t body_record_ = 0;
 };
@@ -604,11 +625,29 @@ private:
             }
             ++body_record_;
             if (record != nullptr && record->kind == line_kind::body) {
-                visitor_.body(record->state);
+                // The run of body records that stage 1 read one after the
+                // other, as far as the block goes: handed on together.
+                const std::vector<line_record>& records = piece->records;
+                std::size_t last = cursor;
+                std::size_t run = 0;
+                for (;;) {
+                    states_[run++] = records[last].state;
+                    if (static_cast<std::int64_t>(run) == bodies_due || run == states_held)
+                        break;
+                    const std::size_t next = last + 1;
+                    if (next == records.size() || records[next].kind != line_kind::body ||
+                        records[next].start != records[last].end)
+                        break;
+                    last = next;
+                }
+                visitor_.bodies({states_, run});
+                body_record_ += static_cast<std::int64_t>(run) - 1;
+                bodies_due -= static_cast<std::int64_t>(run) - 1;
+                cursor = last;
                 last_body_chunk_ = sequence;
-                last_body_record_ = cursor;
+                last_body_record_ = last;
                 held_body_stale_ = true;
-                at = piece->offset + record->end;
+                at = piece->offset + records[last].end;
                 reader_at = false;
             } else {
                 if (held_body_stale_)
@@ -631,6 +670,7 @@ private:
     const reading_sites& sites_;
     snapshot_visitor& visitor_;
     const std::size_t chunk_bytes_;
+    std::uint64_t states_[states_held];
 
     // Shared, under the mutex: the chunks' states and the counts of chunks
     // loaded, taken by a worker and let go, each a sequence number.

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace estados {
 
@@ -36,6 +37,12 @@ public:
     virtual void block(const block_header& header) = 0;
     /// Each body record's state, in file order.
     virtual void body(std::uint64_t state) = 0;
+    /// The states of consecutive body records of one block, in file order.
+    virtual void bodies(std::span<const std::uint64_t> states)
+    {
+        for (const std::uint64_t state : states)
+            body(state);
+    }
 };
 
 /// The requests a failure report names.

@@ -128,10 +128,10 @@ void write_table(table_kind table, const table_counting& counting, const std::st
     write_text_line(table_channel, config.caption_text, here());
     double centres[count_grid::max_axes];
     const std::span<double> row_centres(centres, config.axis_count);
-    const count_grid& grid = counting.grid(table);
-    for (std::size_t cell = 0; cell < grid.cell_total(); ++cell) {
+    const std::span<const std::int64_t> counters = counting.counters(table);
+    for (std::size_t cell = 0; cell < counters.size(); ++cell) {
         config.centres_of(cell, row_centres);
-        write_table_row(table_channel, row_centres, grid.counter(cell), here());
+        write_table_row(table_channel, row_centres, counters[cell], here());
     }
     close_channel(table_channel, here());
     std::error_code error;
@@ -164,6 +164,12 @@ public:
         ++bodies_;
         if (counting_ != nullptr)
             counting_->body(state);
+    }
+    void bodies(std::span<const std::uint64_t> states) override
+    {
+        bodies_ += states.size();
+        if (counting_ != nullptr)
+            counting_->bodies(states);
     }
 
     std::string text() const
