@@ -421,6 +421,68 @@ TEST(FrontEnd, DamagedCompressedSnapshotFails)
     }
 }
 
+// The progress line as a terminal shows it (the session recorded by
+// util-linux's script), over a pipe that brings the snapshot in three parts a
+// second apart: drawn and redrawn while the reading waits, erased at the end
+// and before a failure's line; never when standard error is not the terminal,
+// or with --quiet.
+TEST(FrontEnd, ProgressLineShowsOnATerminalOnly)
+{
+    scratch_dir dir;
+    if (shell(dir, "command -v script") != 0)
+        GTEST_SKIP() << "script (util-linux) is needed";
+    generate(dir, "long", false, 8, 4, 1000);
+    const std::vector<std::string> expected = tools_tables(dir);
+    // The last body record with a bad real.
+    std::string bad = dir.read("orbitas.sal");
+    bad.resize(bad.rfind('\n', bad.size() - 2) + 1);
+    dir.write("bad.sal", bad + "  11 1.0 0.1 5.0 1.0 2.0 x\n");
+    const std::string estados_path = ESTADOS_PATH;
+    auto on_terminal = [&](const std::string& snapshot, const std::string& options) {
+        const std::string slow = "{ head -c 100000 " + snapshot + "; sleep 1; tail -c +100001 " + snapshot +
+                                 " | head -c 100000; sleep 1; tail -c +200001 " + snapshot + "; } 2> /dev/null";
+        const std::string command = slow + " | '" + estados_path + "' count -o out --force " + options + " -";
+        std::remove(dir.file("screen").c_str());
+        shell(dir, "script -qec \"" + command + "\" /dev/null > screen");
+        return dir.read("screen");
+    };
+    fresh_folder(dir, "out");
+    const std::string screen = on_terminal("orbitas.sal", "");
+    // Every drawing starts with a CR; the texts between them, blanks aside.
+    std::vector<std::string> drawn;
+    std::size_t from = 0;
+    while ((from = screen.find('\r', from)) != std::string::npos) {
+        const std::size_t next = screen.find('\r', from + 1);
+        const std::string text = screen.substr(from + 1, next == std::string::npos ? next : next - from - 1);
+        if (text.find_first_not_of(' ') != std::string::npos)
+            drawn.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+        from = from + 1;
+    }
+    ASSERT_GE(drawn.size(), 2u) << screen;
+    EXPECT_NE(drawn.front(), drawn.back()) << screen;
+    for (const std::string& text : drawn)
+        EXPECT_NE(text.find(" read, "), std::string::npos) << text;
+    // Erased: the screen ends with blanks over the last text, the cursor back at its start.
+    const std::size_t last_drawing = screen.rfind(drawn.back());
+    const std::string end = screen.substr(last_drawing + drawn.back().size());
+    EXPECT_EQ(end.find_first_not_of(" \r"), std::string::npos) << screen;
+    EXPECT_EQ(end.back(), '\r') << screen;
+    for (std::size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(dir.read(std::string("out/") + table_names[k]), expected[k]) << table_names[k];
+
+    // A failure's line starts where the erased line did.
+    const std::string failed = on_terminal("bad.sal", "");
+    EXPECT_NE(failed.find(" read, "), std::string::npos) << failed;
+    const std::size_t line = failed.find("estados: -:");
+    ASSERT_NE(line, std::string::npos) << failed;
+    EXPECT_EQ(failed[line - 1], '\r') << failed;
+    EXPECT_EQ(failed.find(" read, ", line), std::string::npos) << failed;
+
+    EXPECT_EQ(on_terminal("orbitas.sal", "--quiet"), "");
+    EXPECT_EQ(on_terminal("orbitas.sal", "2> errors"), "");
+    EXPECT_EQ(dir.read("errors"), "");
+}
+
 }  // namespace
 }  // namespace estados
 

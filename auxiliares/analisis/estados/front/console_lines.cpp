@@ -4,6 +4,7 @@
 #include "parallel_reading.h"
 #include "platform.h"
 #include "process_end.h"
+#include "progress_line.h"
 #include "text_channel.h"
 
 #include <algorithm>
@@ -50,6 +51,7 @@ void write_whole(platform::file_handle file, std::string_view text)
 
 [[noreturn]] void end_with(std::string_view line, int status)
 {
+    hide_progress();
     for (const std::string& path : temporary_files())
         std::remove(path.c_str());
     write_whole(platform::standard_error(), line);
@@ -110,7 +112,11 @@ void usage_error(std::string_view command, std::string_view message)
     end_with("estados: " + std::string(message) + " (see '" + help + "')\n", 2);
 }
 
-void note_on_standard_error(std::string_view text) { write_whole(platform::standard_error(), text); }
+void note_on_standard_error(std::string_view text)
+{
+    hide_progress();
+    write_whole(platform::standard_error(), text);
+}
 
 void print(std::string_view text)
 {

@@ -3,6 +3,7 @@
 #include "console_lines.h"
 #include "parallel_reading.h"
 #include "platform.h"
+#include "progress_line.h"
 #include "snapshot_source.h"
 #include "table_counting.h"
 #include "text_channel.h"
@@ -20,7 +21,7 @@ namespace estados::front {
 const char* const count_help =
     "usage: estados count [--tables LIST] [-o DIR] [--force] [--jobs N]\n"
     "                     [--from T] [--to T] [--summary] [--complete-blocks]\n"
-    "                     [SNAPSHOT]\n"
+    "                     [--quiet] [SNAPSHOT]\n"
     "\n"
     "Counts every body state of SNAPSHOT (default orbitas.sal; - for standard\n"
     "input) into the tables of the grid tools, in one reading, and writes each\n"
@@ -42,6 +43,8 @@ const char* const count_help =
     "  --complete-blocks  a snapshot that ends inside a block (an integration\n"
     "                   still running) is counted up to its last whole block,\n"
     "                   with a line on standard error saying so; status 0\n"
+    "  -q, --quiet      no progress line (one is shown on standard error when\n"
+    "                   it is a terminal and the reading takes a while)\n"
     "  -h, --help       this help\n"
     "\n"
     "A bad record is reported as FILE:LINE:COLUMN: REASON (block N from line L,\n"
@@ -50,7 +53,7 @@ const char* const count_help =
     "1 when working storage cannot be obtained.\n";
 
 const char* const check_help =
-    "usage: estados check [--jobs N] [SNAPSHOT]\n"
+    "usage: estados check [--jobs N] [--quiet] [SNAPSHOT]\n"
     "\n"
     "Reads SNAPSHOT (default orbitas.sal; - for standard input, compressed or\n"
     "not) by the tools' rules and writes no table: the first failure with its\n"
@@ -59,6 +62,7 @@ const char* const check_help =
     "\n"
     "  -j, --jobs N     workers of the reader (default: the cores this process\n"
     "                   may run on; 1 reads without threads)\n"
+    "  -q, --quiet      no progress line on a terminal\n"
     "  -h, --help       this help\n";
 
 namespace {
@@ -75,6 +79,12 @@ bool takes_value(std::string_view argument, std::string_view long_name, std::str
     if (argument.size() > long_name.size() + 1 && argument.substr(0, long_name.size()) == long_name &&
         argument[long_name.size()] == '=') {
         value = std::string(argument.substr(long_name.size() + 1));
+        return true;
+    }
+    // A short option's value may follow it at once, as in -j4.
+    if (!short_name.empty() && argument.size() > short_name.size() &&
+        argument.substr(0, short_name.size()) == short_name) {
+        value = std::string(argument.substr(short_name.size()));
         return true;
     }
     return false;
@@ -237,16 +247,24 @@ unsigned jobs_value(const std::string& text, std::string_view command)
     return jobs;
 }
 
-void read_whole(const std::string& snapshot, snapshot_visitor& visitor, unsigned converted, unsigned jobs,
-                bool whole_blocks = false)
+struct reading_options {
+    unsigned jobs = platform::usable_cores();
+    bool quiet = false;
+    bool whole_blocks = false;
+};
+
+void read_whole(const std::string& snapshot, snapshot_visitor& visitor, unsigned converted,
+                const reading_options& options)
 {
-    report_failures_for(snapshot, whole_blocks);
-    const auto input = open_snapshot_source(snapshot);
+    report_failures_for(snapshot, options.whole_blocks);
+    source_progress progress;
+    const auto input = open_snapshot_source(snapshot, &progress);
     reading_plan plan;
-    plan.workers = jobs;
+    plan.workers = options.jobs;
     plan.converted_reals = converted;
     plan.places = true;
     const reading_sites sites{here(), here(), here()};
+    const progress_line shown(progress.bytes, progress.total, !options.quiet);
     read_snapshot(*input, plan, sites, visitor);
 }
 
@@ -257,7 +275,7 @@ int count_command(int argc, char** argv)
     unsigned tables = (1u << every_table.size()) - 1;
     std::string folder;
     bool force = false;
-    unsigned jobs = platform::usable_cores();
+    reading_options reading;
     std::string snapshot;
     bool snapshot_named = false;
     bool summary = false;
@@ -278,6 +296,8 @@ int count_command(int argc, char** argv)
             summary = true;
         } else if (argument == "--complete-blocks") {
             complete_blocks = true;
+        } else if (argument == "-q" || argument == "--quiet") {
+            reading.quiet = true;
         } else if (takes_value(argument, "--from", "", k, argc, argv, value, "count")) {
             first_time = time_value(value, "--from");
             time_span = true;
@@ -289,7 +309,7 @@ int count_command(int argc, char** argv)
         } else if (takes_value(argument, "--output", "-o", k, argc, argv, value, "count")) {
             folder = value;
         } else if (takes_value(argument, "--jobs", "-j", k, argc, argv, value, "count")) {
-            jobs = jobs_value(value, "count");
+            reading.jobs = jobs_value(value, "count");
         } else if (argument.size() > 1 && argument[0] == '-') {
             usage_error("count", "unknown option '" + std::string(argument) + "'");
         } else if (snapshot_named) {
@@ -320,8 +340,8 @@ int count_command(int argc, char** argv)
         counting.count_whole_blocks();
     reading_summary read(&counting);
     try {
-        read_whole(snapshot, read, counting.reals_used() | (summary ? unsigned{convert_block_value} : 0u), jobs,
-                   complete_blocks);
+        reading.whole_blocks = complete_blocks;
+        read_whole(snapshot, read, counting.reals_used() | (summary ? unsigned{convert_block_value} : 0u), reading);
         counting.finish_block();
     } catch (const ended_inside_block& end) {
         // An integration still running, or a copy cut short: the blocks before this one.
@@ -345,7 +365,7 @@ int check_command(int argc, char** argv)
 {
     std::string snapshot = "orbitas.sal";
     bool snapshot_named = false;
-    unsigned jobs = platform::usable_cores();
+    reading_options reading;
     for (int k = 0; k < argc; ++k) {
         const std::string_view argument = argv[k];
         std::string value;
@@ -354,7 +374,11 @@ int check_command(int argc, char** argv)
             return 0;
         }
         if (takes_value(argument, "--jobs", "-j", k, argc, argv, value, "check")) {
-            jobs = jobs_value(value, "check");
+            reading.jobs = jobs_value(value, "check");
+            continue;
+        }
+        if (argument == "-q" || argument == "--quiet") {
+            reading.quiet = true;
             continue;
         }
         if (argument.size() > 1 && argument[0] == '-')
@@ -365,7 +389,7 @@ int check_command(int argc, char** argv)
         snapshot_named = true;
     }
     reading_summary summary;
-    read_whole(snapshot, summary, convert_block_value, jobs);
+    read_whole(snapshot, summary, convert_block_value, reading);
     print(snapshot + ": " + summary.text() + "\n");
     return 0;
 }

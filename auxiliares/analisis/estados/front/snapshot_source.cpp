@@ -46,7 +46,10 @@ private:
 /// The bytes of an open file, the first ones looked at before the reading.
 class file_input final : public snapshot_input {
 public:
-    file_input(platform::file_handle file, bool owned) : file_(file), owned_(owned) {}
+    file_input(platform::file_handle file, bool owned, std::atomic<std::uint64_t>* taken)
+        : file_(file), owned_(owned), taken_(taken)
+    {
+    }
     ~file_input() override
     {
         if (owned_)
@@ -90,11 +93,14 @@ private:
         const std::size_t got = failure_.failed() ? 0 : read_file_handle(file_, into, size, error);
         if (error != 0)
             failure_.keep(os_error_text(error));
+        if (taken_ != nullptr)
+            taken_->fetch_add(got, std::memory_order_relaxed);
         return got;
     }
 
     platform::file_handle file_;
     bool owned_;
+    std::atomic<std::uint64_t>* taken_;
     std::vector<char> ahead_;
     kept_failure failure_;
 };
@@ -304,20 +310,24 @@ const char* compressed_forms()
         ;
 }
 
-std::unique_ptr<snapshot_input> open_snapshot_source(const std::string& name)
+std::unique_ptr<snapshot_input> open_snapshot_source(const std::string& name, source_progress* progress)
 {
     std::unique_ptr<file_input> raw;
+    std::atomic<std::uint64_t>* const taken = progress != nullptr ? &progress->bytes : nullptr;
     if (name == "-") {
-        raw = std::make_unique<file_input>(platform::standard_input(), false);
+        raw = std::make_unique<file_input>(platform::standard_input(), false, taken);
     } else {
-        if (platform::status_of(name.c_str()).kind == platform::file_kind::directory)
+        const platform::path_status status = platform::status_of(name.c_str());
+        if (status.kind == platform::file_kind::directory)
             fail_with(name + ": is a directory");
+        if (progress != nullptr && status.kind == platform::file_kind::regular)
+            progress->total = status.size;
         platform::open_request request;
         request.wanted = platform::access::read_only;
         const platform::opening opened = system_calls::calls.open(name.c_str(), request);
         if (opened.error != 0)
             fail_with(name + ": " + os_error_text(opened.error));
-        raw = std::make_unique<file_input>(opened.file, true);
+        raw = std::make_unique<file_input>(opened.file, true, taken);
     }
     char first[6];
     const std::size_t seen = raw->peek(first, sizeof first);
