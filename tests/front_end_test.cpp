@@ -219,6 +219,64 @@ TEST(FrontEnd, BadRecordIsReportedWhereItIs)
     }
 }
 
+// Bad values where a position is easy to get wrong: each fixture marks the
+// bad value's first byte with '@', and the test finds its line and column
+// from the fixture's bytes.
+TEST(FrontEnd, BadValueIsPlacedExactlyWhereverItIs)
+{
+    struct placed_case {
+        const char* name;
+        std::string text;  // '@' before the bad value
+        std::string reason_and_item;
+    };
+    const std::string good = "  11 1.0 0.1 5.0 1.0 2.0 3.0";
+    const std::vector<placed_case> cases = {
+        {"first line of a block", "uno\ndos\n0.0 2\n" + good + "\n" + good + "\n  @1.0x 2\n" + good + "\n",
+         "Bad real number in item 1 of list input (block 2 from line 6)"},
+        {"record over three lines", "uno\ndos\n0.0 2\n" + good + "\n  12 1.0\n 0.1\n 5.0 @1x 2.0 3.0\n",
+         "Bad real number in item 5 of list input (block 1 from line 3, body record 2)"},
+        {"last line with no line end", "uno\ndos\n0.0 3\n" + good + "\n" + good + "\n  13 1.0 0.1 5.0 1.0 2.0 @3x",
+         "Bad real number in item 7 of list input (block 1 from line 3, body record 3)"},
+        {"CR LF and LF mixed", "uno\r\ndos\n0.0 2\r\n" + good + "\n" + good + "\r\n5.0 1\n  @1y 1.0 0.1 5.0 1.0 2.0 3.0\r\n",
+         "Bad integer for item 1 in list input (block 2 from line 6, body record 1)"},
+        {"blank lines before the value", "uno\ndos\n0.0 1\n\n\n   \n  14 1.0 0.1 5.0 1.0 2.0 @+.\n",
+         "Bad real number in item 7 of list input (block 1 from line 3, body record 1)"},
+    };
+    scratch_dir dir;
+    for (const placed_case& c : cases) {
+        const std::size_t at = c.text.find('@');
+        std::string text = c.text;
+        text.erase(at, 1);
+        dir.write("orbitas.sal", text);
+        const auto [line, column] = line_and_column(text, at);
+        const std::string expected = "estados: orbitas.sal:" + std::to_string(line) + ":" + std::to_string(column) +
+                                     ": " + c.reason_and_item + "\n";
+        for (const char* jobs : {"1", "2", "7"}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << jobs << " jobs");
+            const child_result checked = estados(dir, {"check", "--jobs", jobs});
+            EXPECT_EQ(checked.status, 2);
+            EXPECT_EQ(checked.errors, expected);
+        }
+    }
+
+    // Past 2 GiB into a stream: 12,000,001 lines of 180 bytes, the last one bad.
+    const std::string value = " 1.00000000000000000E+00";
+    std::string line_text = "  11";
+    for (int k = 0; k < 6; ++k)
+        line_text += value + "    ";
+    line_text.resize(179, ' ');
+    const std::string count = "12000001";
+    const std::string producer = "{ printf 'uno\\ndos\\n0.0 " + count + "\\n'; yes '" + line_text +
+                                 "' | head -n 12000000; printf '  11 1 2 3 4 5 6x\\n'; }";
+    const std::string command = producer + " | '" + std::string(ESTADOS_PATH) + "' check - 2> errors";
+    shell(dir, command);
+    // 2,160,000,000 bytes before the bad line: past 2^31.
+    const std::uint64_t bad_line = 3 + 12000001;
+    EXPECT_EQ(dir.read("errors"), "estados: -:" + std::to_string(bad_line) +
+                                      ":16: Bad real number in item 7 of list input (block 1 from line 3, body "
+                                      "record " + count + ")\n");
+}
+
 TEST(FrontEnd, CommandLineAndTablesAsUsersMeetThem)
 {
     scratch_dir dir;
