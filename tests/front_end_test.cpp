@@ -140,6 +140,31 @@ TEST(FrontEnd, CountWritesTheToolsTablesFromAnySnapshot)
     }
 }
 
+// The forms the programs write with their threads and long windows (xz's
+// several blocks, zstd's long-distance matches), named and through a pipe.
+TEST(FrontEnd, CountReadsWhatCompressorsWriteOnManyThreads)
+{
+    scratch_dir dir;
+    if (shell(dir, "command -v gzip && command -v zstd && command -v xz") != 0)
+        GTEST_SKIP() << "gzip, zstd and xz are needed";
+    if (!reads_compressed(dir))
+        GTEST_SKIP() << "this build reads no compressed form";
+    generate(dir, "long", false, 11, 9, 2000);
+    const std::vector<std::string> expected = tools_tables(dir);
+    ASSERT_EQ(shell(dir, "gzip -9c orbitas.sal > s.gz && zstd -qc -T0 orbitas.sal > t.zst && "
+                         "zstd -qc --long orbitas.sal > l.zst && xz -c -T0 --block-size=100000 orbitas.sal > t.xz"),
+              0);
+    const std::string estados_path = ESTADOS_PATH;
+    for (const char* name : {"s.gz", "t.zst", "l.zst", "t.xz"}) {
+        SCOPED_TRACE(name);
+        expect_tools_tables(dir, expected, {name});
+        fresh_folder(dir, "out");
+        ASSERT_EQ(shell(dir, std::string("cat ") + name + " | '" + estados_path + "' count -o out -"), 0);
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(dir.read(std::string("out/") + table_names[k]), expected[k]) << table_names[k];
+    }
+}
+
 /// Where a value begins in `text`: its line and column from 1.
 std::pair<int, int> line_and_column(const std::string& text, std::size_t at)
 {
