@@ -14,10 +14,30 @@ runs_in() {
         { print (substr($0, 1, 1) == "/" ? $0 : ENVIRON["BASE"] "/" $0) }' "$1"
 }
 
-# Checks every run of LIST: its folder exists, holds an orbitas.sal and is
-# not listed twice (two tasks would write in one folder, and its tables would
-# be summed twice). A line on standard error, prefixed by WHO, for each run
-# that fails; status 1 if any does or the list is empty.
+# The names a run's snapshot may have, in the order they are looked for: the
+# first that is a file in the run folder is the one read. estados knows a
+# compressed snapshot by its first bytes; the ending only lets it be found.
+snapshot_names=(orbitas.sal orbitas.sal.gz orbitas.sal.zst orbitas.sal.xz)
+
+# The name of RUN's snapshot, the first of snapshot_names that is a file in
+# the folder RUN; status 1, and no output, when none is.
+#   snapshot_of RUN
+snapshot_of() {
+    local name
+    for name in "${snapshot_names[@]}"; do
+        if [[ -f $1/$name ]]; then
+            echo "$name"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Checks every run of LIST: its folder exists, holds a snapshot (one of
+# snapshot_names) and is not listed twice (two tasks would write in one
+# folder, and its tables would be summed twice). A line on standard error,
+# prefixed by WHO, for each run that fails; status 1 if any does or the list
+# is empty.
 #   check_runs LIST WHO
 check_runs() {
     local list=$1 who=$2 run real k=0 problems=0
@@ -32,8 +52,8 @@ check_runs() {
             problems=1
         else
             first_of[$real]=$k
-            if [[ ! -f $run/orbitas.sal ]]; then
-                echo "$who: run $k: no orbitas.sal in $run" >&2
+            if ! snapshot_of "$run" >/dev/null; then
+                echo "$who: run $k: no snapshot in $run (none of ${snapshot_names[*]})" >&2
                 problems=1
             fi
         fi
@@ -76,45 +96,41 @@ ranges_of() {
          END { if (NR) { flush(); print out } }'
 }
 
-# Sets `programs` to the full paths of the tools named in TOOLS and `mapa` to
-# that of estados-mapa, as find_programs finds them; exits with status 1 if
-# one is missing.
-#   take_programs TOOLS SEARCH
-take_programs() {
-    local found
-    found=$(find_programs "$1" "$2") || exit 1
-    mapfile -t programs <<<"$found"
+# Sets `tables` to the tables named in TABLES (settings.sh), checked, and
+# `estados` to the full path of estados, looked up in SEARCH (folders apart by
+# ':') and then in PATH; a line on standard error and exit status 1 for a
+# table that is unknown or named twice, or for no estados.
+#   take_settings TABLES SEARCH
+take_settings() {
+    local table
+    local -a seen=()
+    read -r -a tables <<<"$1"
+    if ((${#tables[@]} == 0)); then
+        echo "settings.sh: TABLES names no table" >&2
+        exit 1
+    fi
+    for table in "${tables[@]}"; do
+        case $table in
+            perinc | recinc | recper | recperinc) ;;
+            *) echo "settings.sh: TABLES: '$table' is none of perinc recinc recper recperinc" >&2; exit 1 ;;
+        esac
+        case " ${seen[*]} " in
+            *" $table "*) echo "settings.sh: TABLES names $table twice" >&2; exit 1 ;;
+        esac
+        seen+=("$table")
+    done
     # shellcheck disable=SC2034 # read by the script that sources this file
-    mapa=${programs[-1]}
-    unset 'programs[-1]'
+    estados=$(find_estados "$2") || exit 1
 }
 
-# The full paths of the tools named in TOOLS (a word list) and then of
-# estados-mapa, one a line, each looked up in SEARCH (folders apart by ':')
-# and then in PATH. A line on standard error and status 1 for an unknown,
-# repeated or missing program.
-#   find_programs TOOLS SEARCH
-find_programs() {
-    local search=${2:+$2:}$PATH tool path
-    local -a tools seen=()
-    read -r -a tools <<<"$1"
-    if ((${#tools[@]} == 0)); then
-        echo "settings.sh: TOOLS names no tool" >&2
+# The full path of estados, looked up in SEARCH (folders apart by ':') and
+# then in PATH; a line on standard error and status 1 when it is not found.
+#   find_estados SEARCH
+find_estados() {
+    local path
+    if ! path=$(PATH=${1:+$1:}$PATH command -v -- estados) || [[ ! -f $path || ! -x $path ]]; then
+        echo "estados: no such program in ESTADOS_PATH (settings.sh) nor in PATH" >&2
         return 1
     fi
-    for tool in "${tools[@]}" estados-mapa; do
-        case " ${seen[*]} " in
-            *" $tool "*) echo "settings.sh: TOOLS names $tool twice" >&2; return 1 ;;
-        esac
-        seen+=("$tool")
-        case $tool in
-            perinc | recinc | recper | recperinc | estados-mapa) ;;
-            *) echo "settings.sh: TOOLS: '$tool' is none of perinc recinc recper recperinc" >&2; return 1 ;;
-        esac
-        if ! path=$(PATH=$search command -v -- "$tool") || [[ ! -f $path || ! -x $path ]]; then
-            echo "$tool: not found in ESTADOS_PATH (settings.sh) nor in PATH" >&2
-            return 1
-        fi
-        echo "$(cd -- "$(dirname -- "$path")" && pwd)/${path##*/}"
-    done
+    echo "$(cd -- "$(dirname -- "$path")" && pwd)/${path##*/}"
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # shellcheck source-path=SCRIPTDIR
 # Lists the runs of runs.txt that have no good tables: no estados.ok mark from
-# a task that ended well, or one that does not name every tool of TOOLS. For
-# each, its number, its folder and the last lines of its newest log; then the
-# command that submits only those runs again.
+# a task that ended well, or one that does not name every table of TABLES.
+# For each, its number and folder, the last lines of its newest log (for a
+# snapshot that does not read, estados' line with the place, FILE:LINE:COLUMN,
+# of the bad record), and the estados check command that reads the run's
+# snapshot again and tells where it is bad; then the command that submits
+# only those runs again.
 #   ./failed.sh
 # Exit status 0 when every run has its tables, 1 when some are listed.
 # A run whose task is still queued or running has no mark yet either.
@@ -11,7 +14,10 @@ set -euo pipefail
 recipe=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
 . "$recipe/common.sh"
 . "$recipe/settings.sh"
-read -r -a tools <<<"$TOOLS"
+read -r -a tables <<<"$TABLES"
+# The estados the jobs are given, for the check command; its name alone
+# when it is not found here.
+estados=$(find_estados "$ESTADOS_PATH" 2>/dev/null) || estados=estados
 
 mapfile -t runs < <(runs_in "$recipe/runs.txt")
 failed=()
@@ -19,8 +25,8 @@ for ((k = 1; k <= ${#runs[@]}; k++)); do
     run=${runs[k - 1]}
     good=1
     if [[ -f $run/estados.ok ]]; then
-        for tool in "${tools[@]}"; do
-            if ! grep -qx -- "$tool" "$run/estados.ok" || [[ ! -f $run/$tool.sal ]]; then good=0; fi
+        for table in "${tables[@]}"; do
+            if ! grep -qx -- "$table" "$run/estados.ok" || [[ ! -f $run/$table.sal ]]; then good=0; fi
         done
     else
         good=0
@@ -35,10 +41,18 @@ for ((k = 1; k <= ${#runs[@]}; k++)); do
         if [[ -f $candidate && ( -z $log || $candidate -nt $log ) ]]; then log=$candidate; fi
     done
     if [[ -n $log ]]; then
+        # Its last lines but the task's first, which tells what it ran: after
+        # a failed count, estados' own line and the task's status line.
         echo "    ${log#"$recipe/"}:"
-        { grep -v '^ celdas de' -- "$log" || true; } | tail -n 4 | sed 's/^/      /'
+        { grep -v -E '^estados: run [0-9]+ \(.*\): estados count .*, on [^ ]*$' -- "$log" || true; } |
+            tail -n 3 | sed 's/^/      /'
     else
         echo "    no log: its task has not run"
+    fi
+    if snapshot=$(snapshot_of "$run"); then
+        echo "    to read its snapshot again and see where it is bad: $(printf '%q' "$estados") check $(printf '%q' "$run/$snapshot")"
+    else
+        echo "    no snapshot in its folder (none of ${snapshot_names[*]})"
     fi
 done
 

@@ -36,7 +36,7 @@ if [[ $recipe == *[%\\]* ]]; then
     exit 1
 fi
 
-take_programs "$TOOLS" "$ESTADOS_PATH"
+take_settings "$TABLES" "$ESTADOS_PATH"
 
 # Every run is checked now, not when its task starts: a missing folder or
 # snapshot, or a folder listed twice (two tasks writing in one folder), is
@@ -56,14 +56,14 @@ mkdir -p -- "$recipe/logs"
 # failed before that would make the dependency invalid at submission.
 array_id=$(sbatch --parsable --hold --job-name=estados --array="$array" \
     --output="$recipe/logs/estados-%A_%a.out" \
-    "$recipe/task.sh" "$recipe" "${programs[@]}")
+    "$recipe/task.sh" "$recipe" "$estados" "${tables[@]}")
 array_id=${array_id%%;*}
 # --kill-on-invalid-dep: once a task has failed the dependency can never be
 # met, and the summing job is cancelled instead of waiting in the queue.
 if ! sum_id=$(sbatch --parsable --job-name=estados-sum \
     --dependency="afterok:$array_id" --kill-on-invalid-dep=yes \
     --output="$recipe/logs/estados-sum-%j.out" \
-    "$recipe/sum.sh" "$recipe" "$mapa" "${programs[@]##*/}"); then
+    "$recipe/sum.sh" "$recipe" "$estados" "${tables[@]}"); then
     scancel "$array_id" || true
     echo "submit.sh: the summing job was refused; array job $array_id cancelled, nothing runs" >&2
     exit 1
@@ -74,6 +74,6 @@ if ! scontrol release "$array_id"; then
     exit 1
 fi
 
-echo "runs $array of $count with ${TOOLS}"
+echo "runs $array of $count into ${tables[*]}"
 echo "array job: $array_id   (logs/estados-${array_id}_RUN.out)"
 echo "summing job: $sum_id   (logs/estados-sum-$sum_id.out; sums in sums/)"

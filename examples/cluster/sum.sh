@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # shellcheck source-path=SCRIPTDIR
-# The study's summing job: adds up each chosen tool's tables over every run
-# of runs.txt with estados-mapa sum, and maps each sum.
-#   sum.sh RECIPE_DIR MAPA TOOL...     (as submit.sh submits it, and local.sh runs it)
-# MAPA is the full path of estados-mapa, TOOL one of perinc recinc recper recperinc.
+# The study's summing job: adds up each chosen table over every run of
+# runs.txt with estados sum, and maps each sum with estados map.
+#   sum.sh RECIPE_DIR ESTADOS TABLE...     (as submit.sh submits it, and local.sh runs it)
+# ESTADOS is the full path of estados, TABLE one of perinc recinc recper recperinc.
 #
-# Every run must hold the mark estados.ok naming each TOOL, and the tables:
+# Every run must hold the mark estados.ok naming each TABLE, and the tables:
 # a run whose task failed, or never ran, has no mark, and then nothing is
-# summed. The sums (sums/TOOL.sal), maps (sums/TOOL.svg) and the list of the
+# summed. The sums (sums/TABLE.sal), maps (sums/TABLE.svg) and the list of the
 # runs summed (sums/runs.txt) are made in a fresh folder beside sums/, which
 # takes the place of sums/ only when all of them were made: sums/ always
 # holds one whole set from one summing job, or what it held before.
@@ -18,10 +18,10 @@
 #SBATCH --cpus-per-task=1
 set -euo pipefail
 if (($# < 3)); then
-    echo "usage: sum.sh RECIPE_DIR MAPA TOOL..." >&2
+    echo "usage: sum.sh RECIPE_DIR ESTADOS TABLE..." >&2
     exit 1
 fi
-recipe=$1 mapa=$2
+recipe=$1 estados=$2
 shift 2
 . "$recipe/common.sh"
 
@@ -41,10 +41,10 @@ for ((k = 1; k <= ${#runs[@]}; k++)); do
         say "run $k ($run): no estados.ok: its task failed, or has not run"
         continue
     fi
-    for tool; do
-        if ! grep -qx -- "$tool" "$run/estados.ok" || [[ ! -f $run/$tool.sal ]]; then
+    for table; do
+        if ! grep -qx -- "$table" "$run/estados.ok" || [[ ! -f $run/$table.sal ]]; then
             missing+=("$k")
-            say "run $k ($run): no $tool.sal from its last task"
+            say "run $k ($run): no $table.sal from its last task"
             break
         fi
     done
@@ -63,10 +63,10 @@ trap 'rm -rf -- "$new" "$old"' EXIT
 trap 'say "stopped by the failure above (status $?); nothing summed, sums/ unchanged"' ERR
 rm -rf -- "$new"
 mkdir -- "$new"
-for tool; do
-    "$mapa" sum -o "$new/$tool.sal" "${runs[@]/%//$tool.sal}"
+for table; do
+    "$estados" sum -o "$new/$table.sal" "${runs[@]/%//$table.sal}"
     # The map drawn from the runs' tables says in its title how many it sums.
-    "$mapa" map -o "$new/$tool.svg" "${runs[@]/%//$tool.sal}"
+    "$estados" map -o "$new/$table.svg" "${runs[@]/%//$table.sal}"
 done
 {
     echo "# runs summed by job ${SLURM_JOB_ID:-(none)} on $HOSTNAME, $(date -u '+%Y-%m-%d %H:%M:%S') UTC: $*"

@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
 # Runs the cluster recipe of examples/cluster, unchanged but for its run list
-# and the folders of the programs, on 21 generated runs: first on one
+# and the folder of estados, on 21 generated runs, some kept compressed with
+# gzip, zstd and xz and some holding two snapshot names: first on one
 # workstation (local.sh), then on a one-node Slurm cluster started here
 # (munged, slurmctld and slurmd as root, everything under a scratch folder,
-# no accounting), and compares the summed tables and maps byte for byte with
-# estados-mapa's sums of tables made by running the tools directly. Each way
-# also goes through a run with a malformed record: no sum may be made, and
-# running that run alone again, once mended, must give the right sums.
+# no accounting). Each run's tables, counted by the recipe's estados count,
+# are compared byte for byte with those of the four tools run directly on
+# the snapshot the recipe must read, and the sums and maps with
+# estados-mapa's sums and maps of those. Each way also goes through failed
+# runs (a malformed record; on Slurm in a compressed snapshot, and a
+# compressed stream cut short besides): no sum may be made, failed.sh must
+# show estados' line with the place and an estados check command that tells
+# the same, and running those runs alone again, once mended, must give the
+# right sums.
 #
 #   tests/cluster/slurm_recipe_test.sh BUILD_DIR
-#   tests/cluster/slurm_recipe_test.sh --tools DIR --mapa PATH --generator PATH
+#   tests/cluster/slurm_recipe_test.sh --tools DIR --estados PATH --mapa PATH --generator PATH
 #
 # DIR holds perinc, recinc, recper and recperinc. Needs root; installs
-# slurm-wlm with apt-get when slurmctld is missing. Every daemon started is
-# stopped and the scratch folder removed at the end, whatever happened.
+# slurm-wlm, zstd and xz-utils with apt-get where missing. Every daemon
+# started is stopped and the scratch folder removed at the end, whatever
+# happened.
 # Exit status 0 when every check passed, 1 otherwise, 77 when not run (not root).
 set -euo pipefail
 PATH=$PATH:/usr/sbin:/sbin
@@ -21,12 +28,13 @@ repo_root=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/../.." && pwd)
 
 usage() {
     echo "usage: slurm_recipe_test.sh BUILD_DIR" >&2
-    echo "       slurm_recipe_test.sh --tools DIR --mapa PATH --generator PATH" >&2
+    echo "       slurm_recipe_test.sh --tools DIR --estados PATH --mapa PATH --generator PATH" >&2
     exit 2
 }
-tools_dir='' mapa='' generator=''
+tools_dir='' estados='' mapa='' generator=''
 if (($# == 1)); then
     tools_dir=$1/auxiliares/analisis/estados
+    estados=$1/auxiliares/analisis/estados/front/estados
     mapa=$1/auxiliares/analisis/estados/mapa/estados-mapa
     generator=$1/tools/snapshot_generator
 else
@@ -34,6 +42,7 @@ else
         (($# >= 2)) || usage
         case $1 in
             --tools) tools_dir=$2 ;;
+            --estados) estados=$2 ;;
             --mapa) mapa=$2 ;;
             --generator) generator=$2 ;;
             *) usage ;;
@@ -41,14 +50,15 @@ else
         shift 2
     done
 fi
-[[ -n $tools_dir && -n $mapa && -n $generator ]] || usage
+[[ -n $tools_dir && -n $estados && -n $mapa && -n $generator ]] || usage
 tools=(perinc recinc recper recperinc)
-for program in "${tools[@]/#/$tools_dir/}" "$mapa" "$generator"; do
+for program in "${tools[@]/#/$tools_dir/}" "$estados" "$mapa" "$generator"; do
     [[ -x $program ]] || { echo "slurm_recipe_test: no program $program" >&2; exit 2; }
 done
 tools_dir=$(cd -- "$tools_dir" && pwd)
-mapa_dir=$(cd -- "$(dirname -- "$mapa")" && pwd)
-mapa=$mapa_dir/${mapa##*/}
+estados_dir=$(cd -- "$(dirname -- "$estados")" && pwd)
+estados=$estados_dir/${estados##*/}
+mapa=$(cd -- "$(dirname -- "$mapa")" && pwd)/${mapa##*/}
 
 if ((EUID != 0)); then
     echo "SKIP: the test starts munged, slurmctld and slurmd as root"
@@ -73,15 +83,25 @@ die() {
     exit 1
 }
 
-if ! command -v slurmctld >/dev/null; then
-    echo "== installing slurm-wlm"
+need=()
+command -v slurmctld >/dev/null || need+=(slurm-wlm)
+command -v zstd >/dev/null || need+=(zstd)
+command -v xz >/dev/null || need+=(xz-utils)
+if ((${#need[@]} > 0)); then
+    echo "== installing ${need[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt_log=$(mktemp)
-    apt-get install -y -qq --no-install-recommends slurm-wlm >"$apt_log" 2>&1 ||
-        { apt-get update -qq && apt-get install -y -qq --no-install-recommends slurm-wlm >"$apt_log" 2>&1; } ||
-        { grep -v "^\(Selecting\|Preparing\|Unpacking\|(Reading\)" "$apt_log" | tail -60; rm -f "$apt_log"; die "apt-get could not install slurm-wlm"; }
+    apt-get install -y -qq --no-install-recommends "${need[@]}" >"$apt_log" 2>&1 ||
+        { apt-get update -qq && apt-get install -y -qq --no-install-recommends "${need[@]}" >"$apt_log" 2>&1; } ||
+        { grep -v "^\(Selecting\|Preparing\|Unpacking\|(Reading\)" "$apt_log" | tail -60; rm -f "$apt_log"; die "apt-get could not install ${need[*]}"; }
     rm -f "$apt_log"
 fi
+# The runs kept compressed need a build that reads every form.
+forms=$("$estados" --version)
+for form in gzip zstd xz; do
+    [[ " ${forms##*:} " == *" $form"[\ \)]* ]] ||
+        die "this estados reads no $form snapshot ($forms): build it with zlib, libzstd and liblzma"
+done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/estados-slurm.XXXXXX")
 # The pids of the daemons started here, for the end.
@@ -151,7 +171,8 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 runs_count=21
-broken=7  # the run given a malformed record
+broken=7      # the run given a malformed record
+cut_short=12  # on Slurm, the run whose compressed snapshot is cut short
 
 # The folder of run K: run01, run02, ...; run 4's name holds blanks, a
 # command substitution and a %, which no script may take for anything but a name.
@@ -165,18 +186,54 @@ run_name() {
 }
 styles=(long short moving shortest shortest-comma shortest-semicolon column fortran-e fortran-d numpy hostile)
 
-# Reference tables: each tool run directly on a copy of each snapshot, and
-# estados-mapa's sums and maps of them.
+# The snapshot files of run K: the first is the one the recipe must read
+# (orbitas.sal, then .gz, .zst, .xz), the others hold another snapshot,
+# which must be passed over. A run in kept_as has been given a snapshot of
+# that one name since.
+declare -A kept_as=()
+snapshot_files() {
+    if [[ -n ${kept_as[$1]-} ]]; then
+        echo "${kept_as[$1]}"
+        return
+    fi
+    case $1 in
+        3) echo orbitas.sal.gz ;;
+        5) echo orbitas.sal.zst ;;
+        6) echo orbitas.sal.xz ;;
+        8) echo orbitas.sal orbitas.sal.gz ;;
+        9) echo orbitas.sal.zst orbitas.sal.xz ;;
+        10) echo orbitas.sal.gz orbitas.sal.zst ;;
+        *) echo orbitas.sal ;;
+    esac
+}
+# Writes the plain snapshot PLAIN as the file NAME, compressed as its
+# ending says, with the real programs.
+#   store PLAIN NAME
+store() {
+    case $2 in
+        *.gz) gzip -n -c -- "$1" >"$2" ;;
+        *.zst) zstd -q -c -- "$1" >"$2" ;;
+        *.xz) xz -c -- "$1" >"$2" ;;
+        *) cp -- "$1" "$2" ;;
+    esac
+}
+
+# Reference tables: each tool run directly on a plain copy of the snapshot
+# each run is to be counted from, and estados-mapa's sums and maps of them.
 echo "== $runs_count runs and their reference tables"
-mkdir -p -- "$scratch/runs" "$scratch/ref/sums"
+mkdir -p -- "$scratch/runs" "$scratch/ref/sums" "$scratch/other"
 for ((k = 1; k <= runs_count; k++)); do
     run=$(run_name "$k")
     style=${styles[(k - 1) % ${#styles[@]}]}
-    if ((k == broken)); then style=long; fi
+    if ((k == broken || k == cut_short)); then style=long; fi
     mkdir -- "$scratch/runs/$run" "$scratch/ref/$run"
     "$generator" --blocks 20 --bodies 50 --seed "$((1000 + k))" --style "$style" \
-        --output "$scratch/runs/$run/orbitas.sal"
-    cp -- "$scratch/runs/$run/orbitas.sal" "$scratch/ref/$run/"
+        --output "$scratch/ref/$run/orbitas.sal"
+    "$generator" --blocks 20 --bodies 50 --seed "$((5000 + k))" --style "$style" \
+        --output "$scratch/other/$k.sal"
+    read -r -a files <<<"$(snapshot_files "$k")"
+    store "$scratch/ref/$run/orbitas.sal" "$scratch/runs/$run/${files[0]}"
+    for name in "${files[@]:1}"; do store "$scratch/other/$k.sal" "$scratch/runs/$run/$name"; done
     for tool in "${tools[@]}"; do
         (cd -- "$scratch/ref/$run" && "$tools_dir/$tool" >/dev/null) ||
             die "$tool on $run ended with status $?"
@@ -187,10 +244,20 @@ for tool in "${tools[@]}"; do
     "$mapa" map -o "$scratch/ref/sums/$tool.svg" "$scratch/ref"/run*/"$tool.sal"
 done
 broken_run=$(run_name "$broken")
-cp -- "$scratch/runs/$broken_run/orbitas.sal" "$scratch/good-orbitas.sal"
-# The same snapshot with the a of its first small body written 1.2.3.
-awk 'NR > 3 && !done && NF == 7 && $1 > 9 { $2 = "1.2.3"; done = 1 } { print }' \
-    "$scratch/good-orbitas.sal" >"$scratch/bad-orbitas.sal"
+cp -- "$scratch/ref/$broken_run/orbitas.sal" "$scratch/good-orbitas.sal"
+# The same snapshot with the a of its first small body written 1.2.3; the
+# place estados must give for it: its line, the column of 1.2.3 on the line
+# as awk writes it again, and its body record (one a line after the block
+# header on line 3).
+awk 'NR > 3 && !done && NF == 7 && $1 > 9 {
+         $2 = "1.2.3"; done = 1
+         print NR ":" length($1) + 2 ":", NR - 3 > "/dev/stderr"
+     } { print }' "$scratch/good-orbitas.sal" >"$scratch/bad-orbitas.sal" 2>"$scratch/bad-place"
+read -r bad_place bad_record <"$scratch/bad-place"
+# estados' line for the malformed record of the snapshot SNAPSHOT.
+bad_line() {
+    echo "estados: $1:${bad_place} Bad real number in item 2 of list input (block 1 from line 3, body record $bad_record)"
+}
 mkdir -- "$scratch/bad"
 cp -- "$scratch/bad-orbitas.sal" "$scratch/bad/orbitas.sal"
 status=0
@@ -198,10 +265,13 @@ status=0
 if ((status != 2)) || ! grep -qxF 'Error: Bad real number in item 2 of list input' "$scratch/bad/report"; then
     die "perinc on the malformed snapshot: status $status, report $(cat "$scratch/bad/report")"
 fi
+# The cpus a Slurm task asks for, from task.sh: the workers it gives estados.
+cpus_per_task=$(sed -n 's/^#SBATCH --cpus-per-task=\([0-9][0-9]*\)$/\1/p' "$repo_root/examples/cluster/task.sh")
+[[ -n $cpus_per_task ]] || die "task.sh has no #SBATCH --cpus-per-task=N line"
 
 # A copy of the recipe whose runs.txt lists the folders of RUNS_DIR (some
 # relative to the recipe, some absolute, among comments and blank lines) and
-# whose settings.sh says where the programs are.
+# whose settings.sh says where estados is.
 #   make_recipe DIR RUNS_DIR
 make_recipe() {
     local dir=$1 runs_dir=$2 k run
@@ -215,8 +285,8 @@ make_recipe() {
             if ((k % 5 == 0)); then printf '\n# next five\n'; fi
         done
     } >"$dir/runs.txt"
-    sed -i "s|^ESTADOS_PATH=.*|ESTADOS_PATH=\"$tools_dir:$mapa_dir\"|" "$dir/settings.sh"
-    grep -q "^ESTADOS_PATH=\"$tools_dir:$mapa_dir\"\$" "$dir/settings.sh" ||
+    sed -i "s|^ESTADOS_PATH=.*|ESTADOS_PATH=\"$estados_dir\"|" "$dir/settings.sh"
+    grep -q "^ESTADOS_PATH=\"$estados_dir\"\$" "$dir/settings.sh" ||
         die "settings.sh of the recipe has no ESTADOS_PATH line to set"
 }
 
@@ -230,28 +300,51 @@ sums_right() {
     return "$ok"
 }
 
-# Every run of RUNS_DIR but SKIP holds its estados.ok and the reference tables.
-#   tables_right RUNS_DIR [SKIP]
+# Every run of RUNS_DIR but SKIP holds the reference tables and an
+# estados.ok naming the snapshot it was to be counted from and the four
+# tables.
+#   tables_right RUNS_DIR [SKIP...]
 tables_right() {
-    local runs_dir=$1 skip=${2-0} k run tool ok=0
+    local runs_dir=$1 k run tool read ok=0
+    local -a files
+    shift
     for ((k = 1; k <= runs_count; k++)); do
-        ((k == skip)) && continue
+        [[ " $* " == *" $k "* ]] && continue
         run=$(run_name "$k")
-        [[ -f $runs_dir/$run/estados.ok ]] || { echo "no $runs_dir/$run/estados.ok"; ok=1; }
         for tool in "${tools[@]}"; do
             cmp -- "$scratch/ref/$run/$tool.sal" "$runs_dir/$run/$tool.sal" || ok=1
         done
+        read -r -a files <<<"$(snapshot_files "$k")"
+        read=$(sed -n '1s/^# tables of \(.*\) made by job .*/\1/p' "$runs_dir/$run/estados.ok" 2>/dev/null)
+        if [[ $read != "${files[0]}" ]] || [[ $(sed 1d "$runs_dir/$run/estados.ok") != "$(printf '%s\n' "${tools[@]}")" ]]; then
+            echo "$run: estados.ok: $(cat "$runs_dir/$run/estados.ok" 2>&1)"
+            ok=1
+        fi
     done
     return "$ok"
 }
 
-# A run folder holding its snapshot and nothing else.
+# A run folder holding its snapshots and nothing else: no table, mark or
+# work folder.
 only_snapshot() {
-    [[ $(cd -- "$1" && find . -mindepth 1 -printf '%P\n') == orbitas.sal ]]
+    [[ -z $(cd -- "$1" && find . -mindepth 1 ! -name 'orbitas.sal*' -printf '%P\n') ]]
+}
+
+# Every log of LOGS (a pattern) tells that estados count had the reader's
+# workers JOBS.
+#   workers_were JOBS LOG...
+workers_were() {
+    local jobs=$1 log ok=0
+    shift
+    for log; do
+        head -n 1 -- "$log" | grep -qE "^estados: run [0-9]+ \(.*\): estados count --jobs $jobs --tables perinc,recinc,recper,recperinc orbitas\.sal(\.gz|\.zst|\.xz)?, on " ||
+            { echo "$log: $(head -n 1 -- "$log")"; ok=1; }
+    done
+    return "$ok"
 }
 
 # The resubmission line failed.sh prints for the command NAME (submit.sh or
-# local.sh) is for run BROKEN alone.
+# local.sh).
 #   failed_line RECIPE NAME
 failed_line() {
     local out
@@ -259,16 +352,38 @@ failed_line() {
     grep -E "^    .*/$2 --only [0-9,-]+\$" <<<"$out" | sed 's/^ *//'
 }
 
+# failed.sh's report of run K (from its "run K:" line to the next run's)
+# shows LINE, estados' line, and then an estados check command for
+# SNAPSHOT which, run as a user's shell splits it, ends with status 2 and
+# tells LINE again.
+#   failed_shows RECIPE K LINE SNAPSHOT
+failed_shows() {
+    local report command status=0 said
+    local -a words=()
+    report=$("$1/failed.sh" | awk -v k="$2" '/^run [0-9]+: / { on = $2 == k ":" } on' || true)
+    grep -qxF "      $3" <<<"$report" || { echo "failed.sh on run $2: $report"; return 1; }
+    command=$(sed -n 's/^    to read its snapshot again and see where it is bad: //p' <<<"$report")
+    eval "words=($command)"
+    [[ ${words[0]-} == "$estados" && ${words[1]-} == check && ${words[2]-} == "$4" && ${#words[@]} == 3 ]] ||
+        { echo "failed.sh's check command for run $2: $command"; return 1; }
+    said=$("${words[@]}" 2>&1 >/dev/null) || status=$?
+    [[ $status == 2 && $said == "$3" ]] || { echo "$command: status $status, $said"; return 1; }
+}
+
 echo "== on one workstation: local.sh"
 cp -R -- "$scratch/runs" "$scratch/local-runs"
 make_recipe "$scratch/local" "$scratch/local-runs"
 status=0
-"$scratch/local/local.sh" -j 2 >"$scratch/local.out" 2>&1 || status=$?
+# (Inside a Slurm allocation too, local.sh shares out the cpus itself.)
+SLURM_CPUS_PER_TASK=999 "$scratch/local/local.sh" -j 2 >"$scratch/local.out" 2>&1 || status=$?
 check "local.sh ends with status 0" test "$status" -eq 0
 check "local.sh: sums and maps equal those of the tools run directly" sums_right "$scratch/local"
-check "local.sh: each run's tables equal the tools' own" tables_right "$scratch/local-runs"
+check "local.sh: each run's tables equal the tools' own on the snapshot it was to read, compressed or not" \
+    tables_right "$scratch/local-runs"
 check "local.sh: sums/runs.txt lists the $runs_count runs" \
     test "$(grep -vc '^#' "$scratch/local/sums/runs.txt")" -eq "$runs_count"
+check "local.sh -j 2: each estados count read with half the cpus" \
+    workers_were "$(($(nproc) / 2 > 1 ? $(nproc) / 2 : 1))" "$scratch/local/logs/local-"*.out
 
 cp -- "$scratch/bad-orbitas.sal" "$scratch/local-runs/$broken_run/orbitas.sal"
 status=0
@@ -277,19 +392,22 @@ check "local.sh with a malformed record fails" test "$status" -ne 0
 check "local.sh with a malformed record leaves the earlier sums as they were" sums_right "$scratch/local"
 check "local.sh with a malformed record leaves no half-made sums" \
     test -z "$(find "$scratch/local" -maxdepth 1 -name '.sums-*')"
-check "local.sh: the failed run has no tables, mark nor scratch folder left" \
+check "local.sh: the failed run has no tables, mark nor work folder left" \
     only_snapshot "$scratch/local-runs/$broken_run"
-check "local.sh: the log of the failed run holds the tool's report and status" \
-    grep -qxF 'Error: Bad real number in item 2 of list input' "$scratch/local/logs/local-$broken.out"
-check "local.sh: and names the run folder and the tool" \
-    grep -qE "^estados: run $broken \(.*/$broken_run\): perinc ended with status 2\$" \
+local_bad=$(bad_line "$scratch/local-runs/$broken_run/orbitas.sal")
+check "local.sh: the log of the failed run holds estados' line with the place" \
+    grep -qxF "$local_bad" "$scratch/local/logs/local-$broken.out"
+check "local.sh: and a line naming the run folder and estados count's status" \
+    grep -qE "^estados: run $broken \(.*/$broken_run\): estados count ended with status 2\$" \
     "$scratch/local/logs/local-$broken.out"
+check "failed.sh shows that line, and an estados check command that tells it again" \
+    failed_shows "$scratch/local" "$broken" "$local_bad" "$scratch/local-runs/$broken_run/orbitas.sal"
 again=$(failed_line "$scratch/local" local.sh || true)
 check "failed.sh names run $broken alone for local.sh" test "$again" = "$scratch/local/local.sh --only $broken"
 # sum.sh itself refuses a run without its mark.
 mv -- "$scratch/local-runs/run03/estados.ok" "$scratch/run03.ok"
 status=0
-"$scratch/local/sum.sh" "$scratch/local" "$mapa" "${tools[@]}" >"$scratch/sum.out" 2>&1 || status=$?
+"$scratch/local/sum.sh" "$scratch/local" "$estados" "${tools[@]}" >"$scratch/sum.out" 2>&1 || status=$?
 check "sum.sh refuses runs without estados.ok, naming them" \
     grep -qE "^estados-sum: run 3 \(.*/run03\): no estados.ok" "$scratch/sum.out"
 check "sum.sh refusing ends with status 1" test "$status" -eq 1
@@ -303,6 +421,8 @@ status=0
 check "local.sh --only $broken after the mending ends with status 0" test "$status" -eq 0
 check "local.sh --only $broken: sums and maps equal those of the tools run directly" sums_right "$scratch/local"
 check "local.sh --only $broken: each run's tables equal the tools' own" tables_right "$scratch/local-runs"
+check "local.sh --only $broken: its one estados count read with every cpu" \
+    workers_were "$(nproc)" "$scratch/local/logs/local-$broken.out"
 
 # A folder listed twice would be summed twice: local.sh refuses the list.
 cp -- "$scratch/local/runs.txt" "$scratch/local-runs.txt"
@@ -315,6 +435,14 @@ check "local.sh names the run listed again" \
     grep -qE "^local.sh: run $((runs_count + 1)): .* is run 2 again\$" "$scratch/local.out"
 check "local.sh with a folder listed twice writes no sums" test ! -e "$scratch/local/sums"
 mv -- "$scratch/local-runs.txt" "$scratch/local/runs.txt"
+# A run folder without any of the snapshot's names: nothing is run.
+mv -- "$scratch/local-runs/run05/orbitas.sal.zst" "$scratch/local-runs/run05/orbitas.zst"
+status=0
+"$scratch/local/local.sh" >"$scratch/local.out" 2>&1 || status=$?
+check "local.sh refuses a run folder without a snapshot, naming it" \
+    grep -qE "^local.sh: run 5: no snapshot in .*/run05 \(none of orbitas.sal orbitas.sal.gz orbitas.sal.zst orbitas.sal.xz\)\$" \
+    "$scratch/local.out"
+check "and ends with status 1, writing no sums" test "$status" -eq 1 -a ! -e "$scratch/local/sums"
 
 echo "== a one-node Slurm cluster"
 # The first TCP port from FROM on that nothing listens on.
@@ -329,6 +457,10 @@ chmod 0755 -- "$scratch"  # munged checks every folder above its socket
 head -c 1024 /dev/urandom >"$scratch/munge/munge.key"
 chmod 0400 -- "$scratch/munge/munge.key"
 mkdir -- "$scratch/state" "$scratch/spool"
+# Room for two tasks at once however few cpus the machine has: the node
+# takes the cpus slurm.conf gives it (config_overrides).
+node_cpus=$(nproc)
+((node_cpus >= 2 * cpus_per_task)) || node_cpus=$((2 * cpus_per_task))
 ctld_port=$(free_port 16817)
 slurmd_port=$(free_port $((ctld_port + 1)))
 node=estadosnode
@@ -362,7 +494,8 @@ MpiDefault=none
 SwitchType=switch/none
 MailProg=/bin/true
 KillWait=5
-NodeName=$node NodeAddr=127.0.0.1 CPUs=$(nproc) State=UNKNOWN
+SlurmdParameters=config_overrides
+NodeName=$node NodeAddr=127.0.0.1 CPUs=$node_cpus State=UNKNOWN
 PartitionName=main Nodes=$node Default=YES MaxTime=INFINITE State=UP
 EOF
 export SLURM_CONF=$scratch/slurm.conf
@@ -415,12 +548,16 @@ array_states() {
 job_state() {
     scontrol -o show job "$1" | sed -E 's/.*JobState=([A-Z_]+) .*/\1/'
 }
-# "1 COMPLETED 0:0" ... for runs FIRST to LAST, but EXCEPT (a whole line) for run N.
-#   expected_states FIRST LAST [N EXCEPT]
+# "K COMPLETED 0:0" for each run K of RUNS (numbers apart by blanks), but
+# the line EXCEPT ("K STATE EXITCODE") for its run.
+#   expected_states RUNS [EXCEPT...]
 expected_states() {
-    local k
-    for ((k = $1; k <= $2; k++)); do
-        if ((k == ${3-0})); then echo "$4"; else echo "$k COMPLETED 0:0"; fi
+    local runs=$1 k line except
+    shift
+    for k in $runs; do
+        line="$k COMPLETED 0:0"
+        for except; do [[ ${except%% *} == "$k" ]] && line=$except; done
+        echo "$line"
     done
 }
 
@@ -458,45 +595,64 @@ submit "$cluster"
 wait_jobs
 echo "   (${SECONDS} s from submission to the end of the summing job)"
 check "every array task COMPLETED with exit code 0" \
-    test "$(array_states "$array_id")" = "$(expected_states 1 "$runs_count")"
+    test "$(array_states "$array_id")" = "$(expected_states "$(seq 1 "$runs_count")")"
 check "the summing job COMPLETED" test "$(job_state "$sum_id")" = COMPLETED
 check "sums and maps equal those of the tools run directly" sums_right "$cluster"
-check "each run's tables equal the tools' own" tables_right "$scratch/runs"
+check "each run's tables equal the tools' own on the snapshot it was to read, compressed or not" \
+    tables_right "$scratch/runs"
+check "each estados count read with the $cpus_per_task cpus of its task (SLURM_CPUS_PER_TASK)" \
+    workers_were "$cpus_per_task" "$cluster/logs/estados-${array_id}_"*.out
 check "no task wrote into the folder it was submitted from" test -z "$(ls -A -- "$scratch/elsewhere")"
 
-echo "== run $broken with a malformed record"
+cut_run=$(run_name "$cut_short")
+echo "== run $broken with a malformed record in its xz snapshot, run $cut_short's gzip snapshot cut short"
 rm -rf -- "$cluster/sums"
-cp -- "$scratch/bad-orbitas.sal" "$scratch/runs/$broken_run/orbitas.sal"
+rm -- "$scratch/runs/$broken_run/orbitas.sal" "$scratch/runs/$cut_run/orbitas.sal"
+store "$scratch/bad-orbitas.sal" "$scratch/runs/$broken_run/orbitas.sal.xz"
+gzip -n -c -- "$scratch/ref/$cut_run/orbitas.sal" >"$scratch/whole.gz"
+head -c "$(($(stat -c %s -- "$scratch/whole.gz") / 2))" -- "$scratch/whole.gz" >"$scratch/runs/$cut_run/orbitas.sal.gz"
 SECONDS=0
 submit "$cluster"
 wait_jobs
 echo "   (${SECONDS} s from submission to the end of the last task)"
-check "task $broken FAILED with the tool's exit code 2, the others COMPLETED" \
-    test "$(array_states "$array_id")" = "$(expected_states 1 "$runs_count" "$broken" "$broken FAILED 2:0")"
+check "tasks $broken and $cut_short FAILED with estados' exit code 2, the others COMPLETED" \
+    test "$(array_states "$array_id")" = \
+    "$(expected_states "$(seq 1 "$runs_count")" "$broken FAILED 2:0" "$cut_short FAILED 2:0")"
 check "the summing job was CANCELLED" test "$(job_state "$sum_id")" = CANCELLED
 check "the summing job never ran (no log)" test ! -e "$cluster/logs/estados-sum-$sum_id.out"
 check "no sums written" test ! -e "$cluster/sums"
 log=$cluster/logs/estados-${array_id}_$broken.out
-check "the log of task $broken holds the tool's report" \
-    grep -qxF 'Error: Bad real number in item 2 of list input' "$log"
-check "and a line naming the run folder, the tool and its status" \
-    grep -qE "^estados: run $broken \(.*/$broken_run\): perinc ended with status 2\$" "$log"
-check "run $broken has no tables, mark nor scratch folder left" only_snapshot "$scratch/runs/$broken_run"
-check "the other runs' tables equal the tools' own" tables_right "$scratch/runs" "$broken"
+cluster_bad=$(bad_line "$scratch/runs/$broken_run/orbitas.sal.xz")
+check "the log of task $broken holds estados' line with the place in the decompressed text" \
+    grep -qxF "$cluster_bad" "$log"
+check "and a line naming the run folder and estados count's status" \
+    grep -qE "^estados: run $broken \(.*/$broken_run\): estados count ended with status 2\$" "$log"
+check "failed.sh shows that line, and an estados check command that tells it again" \
+    failed_shows "$cluster" "$broken" "$cluster_bad" "$scratch/runs/$broken_run/orbitas.sal.xz"
+cut_said=$(grep -E "^estados: .*/$cut_run/orbitas\.sal\.gz:[0-9]+:[0-9]+: gzip: .* \(block [0-9]+ from line [0-9]+, body record [0-9]+\)\$" \
+    "$cluster/logs/estados-${array_id}_$cut_short.out" || true)
+check "the log of task $cut_short holds estados' line: gzip's reason and the place it was cut" test -n "$cut_said"
+check "failed.sh shows that line too" grep -qxF "      $cut_said" <<<"$("$cluster/failed.sh" || true)"
+for k in "$broken" "$cut_short"; do
+    check "run $k has no tables, mark nor work folder left" only_snapshot "$scratch/runs/$(run_name "$k")"
+done
+check "the other runs' tables equal the tools' own" tables_right "$scratch/runs" "$broken" "$cut_short"
 again=$(failed_line "$cluster" submit.sh || true)
-check "failed.sh names run $broken alone for submit.sh" \
-    test "$again" = "$(printf '%q' "$cluster/submit.sh") --only $broken"
+check "failed.sh names runs $broken and $cut_short alone for submit.sh" \
+    test "$again" = "$(printf '%q' "$cluster/submit.sh") --only $broken,$cut_short"
 
-echo "== run $broken mended and submitted alone with failed.sh's command"
-cp -- "$scratch/good-orbitas.sal" "$scratch/runs/$broken_run/orbitas.sal"
+echo "== runs $broken and $cut_short mended and submitted alone with failed.sh's command"
+store "$scratch/good-orbitas.sal" "$scratch/runs/$broken_run/orbitas.sal.xz"
+mv -- "$scratch/whole.gz" "$scratch/runs/$cut_run/orbitas.sal.gz"
+kept_as[$broken]=orbitas.sal.xz kept_as[$cut_short]=orbitas.sal.gz
 SECONDS=0
 again_words=()
 eval "again_words=($again)"  # the line as a user's shell splits it
 submit "${again_words[0]%/submit.sh}" "${again_words[@]:1}"
 wait_jobs
 echo "   (${SECONDS} s from submission to the end of the summing job)"
-check "the array held task $broken alone, and it COMPLETED" \
-    test "$(array_states "$array_id")" = "$(expected_states "$broken" "$broken")"
+check "the array held tasks $broken and $cut_short alone, and they COMPLETED" \
+    test "$(array_states "$array_id")" = "$(expected_states "$broken $cut_short")"
 check "the summing job COMPLETED" test "$(job_state "$sum_id")" = COMPLETED
 check "sums and maps equal those of the tools run directly" sums_right "$cluster"
 check "each run's tables equal the tools' own" tables_right "$scratch/runs"
