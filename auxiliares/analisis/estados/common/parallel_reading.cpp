@@ -141,18 +141,22 @@ void read_sequentially(snapshot_input& input, const reading_plan& plan, const re
     reading.run(sites, visitor, plan.places);
 }
 
-enum class line_kind : std::uint8_t { body, header };
-
-/// A record that stage 1 read at the start of a line.
+/// A record that stage 1 read at the start of a line: 24 bytes, as there is
+/// one for nearly every line of the chunks in flight.
 struct line_record {
+    /// `line` of a body record: no header's, as a chunk is shorter than 4 GiB.
+    static constexpr std::uint32_t body_line = UINT32_MAX;
+
     std::uint32_t start;  // from the chunk's first byte
     std::uint32_t end;  // past the record's last line end
-    line_kind kind;
-    std::int32_t body_count;
+    std::uint64_t value;  // a body's state; a header's block value, bit for bit
+    std::int32_t body_count;  // of a header
     std::uint32_t line;  // of a header, with places: the line ends before it in the chunk
-    double block_value;
-    std::uint64_t state;
+
+    bool is_body() const { return line == body_line; }
+    double block_value() const { return std::bit_cast<double>(value); }
 };
+static_assert(sizeof(line_record) == 24);
 
 enum class chunk_status { free, loaded, indexing, indexed };
 
@@ -227,7 +231,7 @@ void index_chunk(reading_state& lines, chunk& piece, const snapshot_visitor& vis
         if (read_body_alone(lines, converted)) {
             const char* stop = lines.bytes.next();
             piece.records.push_back({static_cast<std::uint32_t>(p - first), static_cast<std::uint32_t>(stop - first),
-                                     line_kind::body, 0, 0, 0.0, visitor.state_of(lines.body)});
+                                     visitor.state_of(lines.body), 0, line_record::body_line});
             p = stop;
             continue;
         }
@@ -239,8 +243,8 @@ void index_chunk(reading_state& lines, chunk& piece, const snapshot_visitor& vis
                 counted = p;
             }
             piece.records.push_back({static_cast<std::uint32_t>(p - first), static_cast<std::uint32_t>(stop - first),
-                                     line_kind::header, lines.header.body_count, line_ends,
-                                     lines.header.block_value, 0});
+                                     std::bit_cast<std::uint64_t>(lines.header.block_value),
+                                     lines.header.body_count, line_ends});
             p = stop;
             continue;
         }
@@ -271,7 +275,7 @@ public:
         , sites_(sites)
         , visitor_(visitor)
         , chunk_bytes_(std::max(plan.chunk_bytes, reading_plan::smallest_chunk_bytes))
-        , chunks_(2 * std::size_t{plan.workers} + 3)
+        , chunks_(std::size_t{plan.workers} + 3)
         , carry_(allocate_or_end(chunk_bytes_))
     {
         for (chunk& piece : chunks_) {
@@ -590,7 +594,7 @@ private:
             if (bodies_due == 0) {
                 ++block_;
                 body_record_ = 0;
-                if (record != nullptr && record->kind == line_kind::header) {
+                if (record != nullptr && !record->is_body()) {
                     if (plan_.places) {
                         // Stage 1 counted the line ends before it in its chunk.
                         if (first_line_chunk_ != sequence) {
@@ -602,7 +606,7 @@ private:
                         cursor_line_start_ = at;
                         block_line_ = cursor_lines_ + 1;
                     }
-                    header = {record->block_value, record->body_count};
+                    header = {record->block_value(), record->body_count};
                     reader_.hold(header);
                     at = piece->offset + record->end;
                     reader_at = false;
@@ -624,18 +628,18 @@ private:
                 continue;
             }
             ++body_record_;
-            if (record != nullptr && record->kind == line_kind::body) {
+            if (record != nullptr && record->is_body()) {
                 // The run of body records that stage 1 read one after the
                 // other, as far as the block goes: handed on together.
                 const std::vector<line_record>& records = piece->records;
                 std::size_t last = cursor;
                 std::size_t run = 0;
                 for (;;) {
-                    states_[run++] = records[last].state;
+                    states_[run++] = records[last].value;
                     if (static_cast<std::int64_t>(run) == bodies_due || run == states_held)
                         break;
                     const std::size_t next = last + 1;
-                    if (next == records.size() || records[next].kind != line_kind::body ||
+                    if (next == records.size() || !records[next].is_body() ||
                         records[next].start != records[last].end)
                         break;
                     last = next;

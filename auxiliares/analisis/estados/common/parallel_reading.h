@@ -14,7 +14,7 @@
 // a null value, a slash, a repeat count, a malformed value, the end of the
 // file) is read there by a sequential reader that holds the records before
 // it, and stage 2 goes on where that reader stops. Memory is the chunks in
-// flight: about two for each worker.
+// flight: one for each worker, and three more.
 
 #include "call_site.h"
 #include "snapshot_input.h"
@@ -53,7 +53,7 @@ struct reading_sites {
 };
 
 struct reading_plan {
-    static constexpr std::size_t default_chunk_bytes = std::size_t{4} << 20;
+    static constexpr std::size_t default_chunk_bytes = std::size_t{2} << 20;
     static constexpr std::size_t smallest_chunk_bytes = 64;
 
     /// 1: the sequential reader alone, with no thread started.
