@@ -367,6 +367,14 @@ TEST(FrontEnd, CommandLineAndTablesAsUsersMeetThem)
     const child_result checked = estados(dir, {"check"});
     EXPECT_EQ(checked.status, 0);
     EXPECT_EQ(checked.output, "orbitas.sal: 9 blocks, 1800 body records, block values 0 to 8000\n");
+    // A value joined to its short option; a snapshot whose name starts with '-' after "--".
+    std::filesystem::copy_file(dir.file("orbitas.sal"), dir.file("-x.sal"));
+    const child_result dashed = estados(dir, {"check", "-j3", "--", "-x.sal"});
+    EXPECT_EQ(dashed.status, 0) << dashed.errors;
+    EXPECT_EQ(dashed.output, "-x.sal: 9 blocks, 1800 body records, block values 0 to 8000\n");
+    fresh_folder(dir, "out");
+    ASSERT_EQ(estados(dir, {"count", "-oout", "-j2", "--tables", "recinc", "--", "-x.sal"}).status, 0);
+    EXPECT_EQ(dir.read("out/recinc.sal"), expected[1]);
     EXPECT_EQ(estados(dir, {"help", "count"}).output, estados(dir, {"count", "--help"}).output);
     EXPECT_NE(estados(dir, {"--version"}).output.find("estados "), std::string::npos);
 }
@@ -485,21 +493,42 @@ TEST(FrontEnd, DamagedCompressedSnapshotFails)
     const struct {
         const char* file;
         const char* reason;
+        const char* decompressor;  // of a cut file, whose output ends where the data stops
     } cases[] = {
-        {"cut.s.gz", "gzip: the compressed data is cut short"},
-        {"cut.s.zst", "zstd: the compressed data is cut short"},
-        {"cut.s.xz", "xz: the compressed data is cut short"},
-        {"bad.gz", "gzip: "},
+        {"cut.s.gz", "gzip: the compressed data is cut short", "gzip"},
+        {"cut.s.zst", "zstd: the compressed data is cut short", "zstd"},
+        {"cut.s.xz", "xz: the compressed data is cut short", "xz"},
+        {"bad.gz", "gzip: ", nullptr},
     };
     for (const auto& damaged : cases) {
-        for (const char* jobs : {"1", "4"}) {
-            SCOPED_TRACE(::testing::Message() << damaged.file << ", " << jobs << " jobs");
-            fresh_folder(dir, "out");
-            const child_result result = estados(dir, {"count", "-o", "out", "-j", jobs, damaged.file});
-            EXPECT_EQ(result.status, 2);
-            EXPECT_EQ(result.errors.rfind(std::string("estados: ") + damaged.file + ":", 0), 0u) << result.errors;
-            EXPECT_NE(result.errors.find(damaged.reason), std::string::npos) << result.errors;
-            EXPECT_TRUE(empty_folder(dir, "out"));
+        std::string place;  // "FILE:LINE:COLUMN: " where the data stops
+        if (damaged.decompressor != nullptr) {
+            shell(dir, std::string(damaged.decompressor) + " -dc " + damaged.file + " > prefix");
+            const std::string prefix = dir.read("prefix");
+            const auto [line, column] = line_and_column(prefix, prefix.size());
+            place = std::string(damaged.file) + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
+        }
+        std::string first_report;
+        for (const char* command : {"count", "check"}) {
+            for (const char* jobs : {"1", "4"}) {
+                SCOPED_TRACE(::testing::Message() << damaged.file << ", " << command << ", " << jobs << " jobs");
+                fresh_folder(dir, "out");
+                std::vector<std::string> arguments = {command, "-j", jobs, damaged.file};
+                if (std::string(command) == "count")
+                    arguments.insert(arguments.begin() + 1, {"-o", "out"});
+                const child_result result = estados(dir, arguments);
+                EXPECT_EQ(result.status, 2);
+                EXPECT_EQ(result.errors.rfind(std::string("estados: ") + damaged.file + ":", 0), 0u) << result.errors;
+                EXPECT_NE(result.errors.find(damaged.reason), std::string::npos) << result.errors;
+                if (!place.empty()) {
+                    EXPECT_EQ(result.errors.rfind("estados: " + place + damaged.reason, 0), 0u) << result.errors;
+                }
+                // The same report from either command and any number of workers.
+                if (first_report.empty())
+                    first_report = result.errors;
+                EXPECT_EQ(result.errors, first_report);
+                EXPECT_TRUE(empty_folder(dir, "out"));
+            }
         }
     }
 }

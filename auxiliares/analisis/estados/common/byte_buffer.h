@@ -72,6 +72,8 @@ public:
 
     /// Where the next unread byte lies, in bytes from the start of the file.
     std::uint64_t offset() const { return buffer_offset_ + static_cast<std::uint64_t>(next_ - buffer_); }
+    /// The offset past the last byte held: where the data read so far ends.
+    std::uint64_t end_offset() const { return buffer_offset_ + static_cast<std::uint64_t>(end_ - buffer_); }
 
     /// Counts the line ends of the bytes it lets go, so that any place still
     /// held, or a value's start, can be told as a line and column. `lines`

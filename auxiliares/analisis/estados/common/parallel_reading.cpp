@@ -51,7 +51,9 @@ reading_place place_in(const snapshot_reader& reader, std::uint64_t block, std::
     const byte_buffer& bytes = reader.bytes();
     const byte_buffer::line_place value = bytes.place_of(bytes.value_offset());
     const byte_buffer::line_place next = bytes.place_of(bytes.offset());
-    return {value.line, value.column, next.line, next.column, block, block_line, body_record};
+    const byte_buffer::line_place data_end = bytes.place_of(bytes.end_offset());
+    return {value.line, value.column, next.line,   next.column, data_end.line,
+            data_end.column, block, block_line, body_record};
 }
 
 /// The body states handed on to the visitor at once, at most.

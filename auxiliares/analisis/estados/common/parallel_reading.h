@@ -69,6 +69,7 @@ struct reading_plan {
 struct reading_place {
     std::uint64_t value_line = 0, value_column = 0;  // the value read last
     std::uint64_t line = 0, column = 0;  // the next byte
+    std::uint64_t end_line = 0, end_column = 0;  // past the data read so far, where a failing input stopped
     std::uint64_t block = 0;  // the blocks begun, the one being read included; 0 in the header lines
     std::uint64_t block_line = 0;  // where the block's header was read from
     std::int64_t body_record = 0;  // the body record being read, from 1; 0 while the header is

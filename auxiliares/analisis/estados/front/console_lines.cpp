@@ -81,10 +81,13 @@ void report_console_failure(call_site, int channel, failure_reason kind, std::st
         if (whole_blocks_only() && kind == failure_reason::end_of_file && place.body_record != 0)
             throw ended_inside_block{place.block, place.block_line};
         const bool at_value = concerns_value(kind) && place.value_line != 0;
+        // An input that fails (a read error, a cut or damaged compressed
+        // stream) stops where its data does, whatever the reader had taken.
+        const bool at_data_end = kind == failure_reason::system_error && place.end_line != 0;
         line += snapshot_name();
         if (place.line != 0) {
-            line += ":" + std::to_string(at_value ? place.value_line : place.line);
-            line += ":" + std::to_string(at_value ? place.value_column : place.column);
+            line += ":" + std::to_string(at_value ? place.value_line : at_data_end ? place.end_line : place.line);
+            line += ":" + std::to_string(at_value ? place.value_column : at_data_end ? place.end_column : place.column);
         }
         line += ": ";
         line += reason;

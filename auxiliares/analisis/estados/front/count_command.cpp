@@ -90,6 +90,15 @@ bool takes_value(std::string_view argument, std::string_view long_name, std::str
     return false;
 }
 
+/// The one snapshot a command reads, named on its command line.
+void take_snapshot_name(std::string_view argument, std::string& snapshot, bool& named, std::string_view command)
+{
+    if (named)
+        usage_error(command, "one snapshot at a time, not '" + std::string(argument) + "' as well");
+    snapshot = argument;
+    named = true;
+}
+
 unsigned tables_named(const std::string& list)
 {
     unsigned tables = 0;
@@ -283,41 +292,47 @@ int count_command(int argc, char** argv)
     double last_time = std::numeric_limits<double>::infinity();
     bool time_span = false;
     bool complete_blocks = false;
+    bool options_done = false;  // after "--", a snapshot named "-x" too
     for (int k = 0; k < argc; ++k) {
         const std::string_view argument = argv[k];
         std::string value;
-        if (argument == "-h" || argument == "--help") {
-            print(count_help);
-            return 0;
+        if (!options_done) {
+            if (argument == "--") {
+                options_done = true;
+                continue;
+            }
+            if (argument == "-h" || argument == "--help") {
+                print(count_help);
+                return 0;
+            }
+            if (argument == "--force") {
+                force = true;
+            } else if (argument == "--summary") {
+                summary = true;
+            } else if (argument == "--complete-blocks") {
+                complete_blocks = true;
+            } else if (argument == "-q" || argument == "--quiet") {
+                reading.quiet = true;
+            } else if (takes_value(argument, "--from", "", k, argc, argv, value, "count")) {
+                first_time = time_value(value, "--from");
+                time_span = true;
+            } else if (takes_value(argument, "--to", "", k, argc, argv, value, "count")) {
+                last_time = time_value(value, "--to");
+                time_span = true;
+            } else if (takes_value(argument, "--tables", "", k, argc, argv, value, "count")) {
+                tables = tables_named(value);
+            } else if (takes_value(argument, "--output", "-o", k, argc, argv, value, "count")) {
+                folder = value;
+            } else if (takes_value(argument, "--jobs", "-j", k, argc, argv, value, "count")) {
+                reading.jobs = jobs_value(value, "count");
+            } else if (argument.size() > 1 && argument[0] == '-') {
+                usage_error("count", "unknown option '" + std::string(argument) + "'");
+            } else {
+                take_snapshot_name(argument, snapshot, snapshot_named, "count");
+            }
+            continue;
         }
-        if (argument == "--force") {
-            force = true;
-        } else if (argument == "--summary") {
-            summary = true;
-        } else if (argument == "--complete-blocks") {
-            complete_blocks = true;
-        } else if (argument == "-q" || argument == "--quiet") {
-            reading.quiet = true;
-        } else if (takes_value(argument, "--from", "", k, argc, argv, value, "count")) {
-            first_time = time_value(value, "--from");
-            time_span = true;
-        } else if (takes_value(argument, "--to", "", k, argc, argv, value, "count")) {
-            last_time = time_value(value, "--to");
-            time_span = true;
-        } else if (takes_value(argument, "--tables", "", k, argc, argv, value, "count")) {
-            tables = tables_named(value);
-        } else if (takes_value(argument, "--output", "-o", k, argc, argv, value, "count")) {
-            folder = value;
-        } else if (takes_value(argument, "--jobs", "-j", k, argc, argv, value, "count")) {
-            reading.jobs = jobs_value(value, "count");
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            usage_error("count", "unknown option '" + std::string(argument) + "'");
-        } else if (snapshot_named) {
-            usage_error("count", "one snapshot at a time, not '" + std::string(argument) + "' as well");
-        } else {
-            snapshot = argument;
-            snapshot_named = true;
-        }
+        take_snapshot_name(argument, snapshot, snapshot_named, "count");
     }
     if (!snapshot_named)
         snapshot = "orbitas.sal";
@@ -366,27 +381,31 @@ int check_command(int argc, char** argv)
     std::string snapshot = "orbitas.sal";
     bool snapshot_named = false;
     reading_options reading;
+    bool options_done = false;
     for (int k = 0; k < argc; ++k) {
         const std::string_view argument = argv[k];
         std::string value;
-        if (argument == "-h" || argument == "--help") {
-            print(check_help);
-            return 0;
+        if (!options_done) {
+            if (argument == "--") {
+                options_done = true;
+                continue;
+            }
+            if (argument == "-h" || argument == "--help") {
+                print(check_help);
+                return 0;
+            }
+            if (takes_value(argument, "--jobs", "-j", k, argc, argv, value, "check")) {
+                reading.jobs = jobs_value(value, "check");
+                continue;
+            }
+            if (argument == "-q" || argument == "--quiet") {
+                reading.quiet = true;
+                continue;
+            }
+            if (argument.size() > 1 && argument[0] == '-')
+                usage_error("check", "unknown option '" + std::string(argument) + "'");
         }
-        if (takes_value(argument, "--jobs", "-j", k, argc, argv, value, "check")) {
-            reading.jobs = jobs_value(value, "check");
-            continue;
-        }
-        if (argument == "-q" || argument == "--quiet") {
-            reading.quiet = true;
-            continue;
-        }
-        if (argument.size() > 1 && argument[0] == '-')
-            usage_error("check", "unknown option '" + std::string(argument) + "'");
-        if (snapshot_named)
-            usage_error("check", "one snapshot at a time, not '" + std::string(argument) + "' as well");
-        snapshot = argument;
-        snapshot_named = true;
+        take_snapshot_name(argument, snapshot, snapshot_named, "check");
     }
     reading_summary summary;
     read_whole(snapshot, summary, convert_block_value, reading);
