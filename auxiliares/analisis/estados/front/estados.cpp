@@ -73,8 +73,8 @@ int main(int argc, char** argv)
     if (command == "--help" || command == "-h")
         return help_of("");
     if (command == "--version") {
-        print(std::string("estados ") + estados::mapa::build_version() + " (compressed snapshots:" +
-              compressed_forms() + ")\n");
+        const std::string forms = *compressed_forms() != '\0' ? compressed_forms() : " none";
+        print(std::string("estados ") + estados::mapa::build_version() + " (compressed snapshots:" + forms + ")\n");
         return 0;
     }
     if (command == "help")
