@@ -363,6 +363,9 @@ TEST(FrontEnd, CommandLineAndTablesAsUsersMeetThem)
     EXPECT_EQ(map_usage.status, 2);
     EXPECT_EQ(map_usage.errors.substr(0, 9), "estados: ");
     EXPECT_NE(map_usage.errors.find("Try 'estados map --help'"), std::string::npos) << map_usage.errors;
+    // The usage's second line under its first option, as in estados-mapa's own.
+    const std::string map_help = estados(dir, {"map", "--help"}).output;
+    EXPECT_EQ(map_help.substr(map_help.find('\n') + 1, 20), std::string(19, ' ') + "[") << map_help;
 
     const child_result checked = estados(dir, {"check"});
     EXPECT_EQ(checked.status, 0);

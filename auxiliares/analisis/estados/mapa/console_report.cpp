@@ -2,6 +2,7 @@
 
 #include "count_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace estados::mapa {
@@ -81,6 +82,23 @@ void answer(const std::string& text)
         const std::string_view own = "estados-mapa ";
         for (std::size_t at = named.find(own); at != std::string::npos; at = named.find(own, at))
             named.replace(at, own.size() - 1, program_name());
+        // The usage's further lines stay under its first option.
+        const std::size_t shorter = own.size() - 1 - std::min(program_name().size(), own.size() - 1);
+        std::string aligned;
+        bool in_usage = false;
+        for (std::size_t from = 0; from < named.size();) {
+            const std::size_t end = std::min(named.find('\n', from), named.size() - 1) + 1;
+            std::string_view line(named.data() + from, end - from);
+            if (line.rfind("usage: ", 0) == 0)
+                in_usage = true;
+            else if (!in_usage || line.rfind(" ", 0) != 0)
+                in_usage = false;
+            else if (line.find_first_not_of(' ') >= shorter)
+                line.remove_prefix(shorter);
+            aligned += line;
+            from = end;
+        }
+        named = aligned;
     }
     if (const platform::error_code error = write_whole(platform::standard_output(), named); error != 0)
         fail(std::string("standard output: ") + platform::error_text(error));
