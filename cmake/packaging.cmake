@@ -7,8 +7,10 @@
 #   ESTADOS_STATIC a .tar.gz whose programs need no library at all.
 # - Windows: the six statically linked .exe files, the README with its
 #   pictures, LICENSE, CHANGELOG, a README.txt for the console, the example
-#   snapshot with its maps (examples/, examples/maps/) and the cluster
-#   recipe, in a .zip that runs from any folder.
+#   snapshot with its maps (examples/, examples/maps/), the cluster recipe
+#   and the licenses of the compression libraries linked into estados.exe
+#   (licenses/, installed by cmake/windows_compression.cmake), in a .zip
+#   that runs from any folder.
 
 set(estados_programs perinc recinc recper recperinc estados-mapa estados)
 # The pages of estados' commands, beside the programs' own.

@@ -96,8 +96,8 @@ void expect_tools_tables(const scratch_dir& dir, const std::vector<std::string>&
         EXPECT_EQ(dir.read(std::string("out/") + table_names[k]), expected[k]) << table_names[k];
 }
 
-/// Whether this build of estados reads every compressed form (the cross and
-/// static builds read none).
+/// Whether this build of estados reads every compressed form (the aarch64
+/// cross build and the static builds read none).
 bool reads_compressed(const scratch_dir& dir)
 {
     return estados(dir, {"--version"}).output.find("(compressed snapshots: gzip zstd xz)") != std::string::npos;

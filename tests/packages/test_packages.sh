@@ -11,7 +11,8 @@
 #   x86-64 ones run in a chroot that holds nothing but the program and a
 #   snapshot, the arm64 ones under qemu-user with no aarch64 library to find;
 # - the Windows .zip is unpacked into a fresh folder and run under Wine, and
-#   its programs may need no library but Windows' own.
+#   its programs may need no library but Windows' own; its estados.exe reads
+#   the snapshot as gzip, zstd and xz write it.
 # Every run covers the example snapshot and a generated one: each tool's
 # table, standard output, standard error and status, and estados-mapa's maps,
 # sum and exports of those tables, byte for byte.
@@ -305,7 +306,7 @@ same_as_reference ".tar.gz (arm64)" "$work/arm-tar"
 echo "== Windows .zip: unpacked into a fresh folder, run under Wine"
 mkdir "$work/zip-tree"
 (cd "$work/zip-tree" && unzip -q "$zip")
-expected_top="CHANGELOG.md CITATION.cff LICENSE README.md README.txt docs estados-mapa.exe estados.exe examples perinc.exe recinc.exe recper.exe recperinc.exe"
+expected_top="CHANGELOG.md CITATION.cff LICENSE README.md README.txt docs estados-mapa.exe estados.exe examples licenses perinc.exe recinc.exe recper.exe recperinc.exe"
 top=$(cd "$work/zip-tree" && find . -mindepth 1 -maxdepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
 if [[ $top == "$expected_top" ]]; then
   pass ".zip holds at its top: $top"
@@ -317,6 +318,8 @@ example_files=$(cd "$work/zip-tree/examples" && find . -mindepth 1 -maxdepth 2 -
                 LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
 [[ $example_files == "$expected_example" ]] || fail ".zip's examples/ holds: $example_files"
 cmp -s "$work/zip-tree/examples/orbitas.sal" examples/orbitas.sal || fail ".zip's example snapshot differs from examples/orbitas.sal"
+licenses=$(cd "$work/zip-tree/licenses" && ls | tr '\n' ' ' | sed 's/ $//')
+[[ $licenses == "liblzma.txt zlib.txt zstd.txt" ]] || fail ".zip's licenses/ holds: $licenses"
 links_resolve "$work/zip-tree" ".zip"
 # README.txt for Windows' own editors: every line ends in CR LF.
 if [[ -s $work/zip-tree/README.txt ]] && ! grep -qv $'\r$' "$work/zip-tree/README.txt"; then
@@ -333,6 +336,40 @@ done
 wineboot --init > /dev/null 2>&1 || true
 run_programs "$work/zip" "wine" "$work/zip-tree" "$work/zip-tree" ".exe"
 same_as_reference ".zip (Windows x64, under Wine)" "$work/zip"
+# The .zip's estados.exe reads what the real gzip (two members), zstd (two
+# frames) and xz write, giving the tools' tables.
+mkdir "$work/zip-compressed"
+(cd "$work/zip-compressed" && snapshot=$work/snapshots/generated/orbitas.sal &&
+ head -c 300000 "$snapshot" > a && tail -c +300001 "$snapshot" > b &&
+ { gzip -c a; gzip -c b; } > s.gz && { zstd -qc a; zstd -qc b; } > s.zst && xz -c "$snapshot" > s.xz && rm a b)
+for _ in 1 2 3; do
+  wine "$work/zip-tree/estados.exe" --version > "$work/zip-compressed/version" 2>&1 || true
+  grep -q '^wine client error' "$work/zip-compressed/version" || break
+done
+if grep -q '(compressed snapshots: gzip zstd xz)' "$work/zip-compressed/version"; then
+  pass ".zip's estados.exe reads gzip, zstd and xz"
+else
+  fail ".zip's estados.exe --version: $(cat "$work/zip-compressed/version")"
+fi
+for compressed in s.gz s.zst s.xz; do
+  for _ in 1 2 3; do
+    rm -rf "$work/zip-compressed/out" && mkdir "$work/zip-compressed/out"
+    status=0
+    (cd "$work/zip-compressed" && wine "$work/zip-tree/estados.exe" count -o out --jobs 2 "$compressed" 2> errors) ||
+      status=$?
+    grep -q '^wine client error' "$work/zip-compressed/errors" || break
+    echo "(estados under Wine lost its connection to Wine's server: run again)" >&2
+  done
+  same=yes
+  for table in perinc recinc recper recperinc; do
+    cmp -s "$work/zip/generated/$table.sal" "$work/zip-compressed/out/$table.sal" || same=no
+  done
+  if [[ $status == 0 && $same == yes ]]; then
+    pass ".zip's estados.exe count $compressed: the tools' tables"
+  else
+    fail ".zip's estados.exe count $compressed: status $status, $(cat "$work/zip-compressed/errors"); the tools' tables: $same"
+  fi
+done
 
 if [[ $failures -gt 0 ]]; then
   echo "$failures package checks failed" >&2
