@@ -68,8 +68,10 @@ public:
                 break;
             ahead_.insert(ahead_.end(), piece, piece + got);
         }
+        // (An empty file leaves nothing ahead, and no storage to copy from.)
         const std::size_t given = std::min(size, ahead_.size());
-        std::memcpy(into, ahead_.data(), given);
+        if (given != 0)
+            std::memcpy(into, ahead_.data(), given);
         return given;
     }
 
@@ -188,7 +190,8 @@ private:
 #if defined(ESTADOS_WITH_ZSTD)
 class zstd_input final : public decompressing_input {
 public:
-    explicit zstd_input(std::unique_ptr<file_input> raw) : decompressing_input(std::move(raw)), context_(ZSTD_createDCtx())
+    explicit zstd_input(std::unique_ptr<file_input> raw)
+        : decompressing_input(std::move(raw)), context_(ZSTD_createDCtx())
     {
         if (context_ == nullptr)
             report_system_failure(platform::out_of_memory, "Memory allocation failed");
@@ -345,7 +348,10 @@ std::unique_ptr<snapshot_input> open_snapshot_source(const std::string& name, so
         fail_with(name + ": zstd data, which this build does not read");
 #endif
     }
-    if (starts_with(first, seen, std::string_view("\xfd" "7zXZ\x00", 6))) {
+    if (starts_with(first, seen,
+                    std::string_view("\xfd"
+                                     "7zXZ\x00",
+                                     6))) {
 #if defined(ESTADOS_WITH_LZMA)
         return std::make_unique<xz_input>(std::move(raw));
 #else
