@@ -37,7 +37,7 @@ int main(int argc, char** argv)
         write_text_line(stdout_channel, config.caption_text, here());
         double centres[count_grid::max_axes];
         const std::span<double> row_centres(centres, config.axis_count);
-        const std::span<const std::int64_t> counters = counting.counters(table);
+        const std::vector<std::int64_t> counters = counting.counters(table);
         for (std::size_t cell = 0; cell < counters.size(); ++cell) {
             config.centres_of(cell, row_centres);
             write_table_row(stdout_channel, row_centres, counters[cell], here());

@@ -8,40 +8,66 @@
 namespace estados {
 namespace {
 
-// A state packed in 64 bits: the counter it raises in each table (the one
-// past the cells when it has no cell there, or the table is not counted),
-// whether it has no cell on each axis, and whether the identifier filter
-// passed it over. So counting a state raises four counters and adds four
-// bits, with no branch.
+// The extended axes: each axis's cells, then one for the values without a cell.
+constexpr std::size_t q_cells = perihelion_axis::cell_count;
+constexpr std::size_t r_cells = reciprocal_axis::cell_count;
+constexpr std::size_t i_cells = inclination_axis::cell_count;
+constexpr std::size_t q_span = q_cells + 1, r_span = r_cells + 1, i_span = i_cells + 1;
+
+/// Each table's extended axes, outer to inner, as its tool orders them.
+struct table_axes {
+    std::size_t count;
+    std::size_t axis[3];  // 0: q, 1: 1/a, 2: i
+};
+constexpr table_axes axes_of[4] = {{2, {0, 2}}, {2, {1, 2}}, {2, {1, 0}}, {3, {1, 0, 2}}};
+constexpr std::size_t cells_on[3] = {q_cells, r_cells, i_cells};
+
+constexpr std::size_t extended_cells(std::size_t table)
+{
+    std::size_t cells = 1;
+    for (std::size_t k = 0; k < axes_of[table].count; ++k)
+        cells *= cells_on[axes_of[table].axis[k]] + 1;
+    return cells;
+}
+
+// A state packed in 64 bits: the counter it raises in each table.
 struct state_field {
     unsigned shift;
     unsigned width;
 };
 constexpr state_field table_fields[4] = {{0, 11}, {11, 9}, {20, 11}, {31, 15}};
-constexpr unsigned off_axis_shift = 46;  // q, 1/a, i: three bits
-constexpr unsigned filtered_shift = 49;
+
+constexpr bool fields_hold_every_counter()
+{
+    for (std::size_t table = 0; table < 4; ++table)  // the filter's counter included
+        if (extended_cells(table) >= std::size_t{1} << table_fields[table].width)
+            return false;
+    return true;
+}
+static_assert(fields_hold_every_counter());
 
 constexpr std::size_t field_of(std::uint64_t state, std::size_t table)
 {
     return static_cast<std::size_t>((state >> table_fields[table].shift) & ((1u << table_fields[table].width) - 1));
 }
 
-constexpr std::size_t cells_of(std::size_t table)
+/// Calls `visit(counter, index)` for each extended counter of `table`, with
+/// its index on each axis (q, 1/a, i; 0 where the table has no such axis).
+template <typename visitor>
+void for_each_counter(std::size_t table, visitor visit)
 {
-    constexpr std::size_t q = perihelion_axis::cell_count, r = reciprocal_axis::cell_count,
-                          i = inclination_axis::cell_count;
-    constexpr std::size_t cells[4] = {q * i, r * i, r * q, r * q * i};
-    return cells[table];
+    const table_axes& axes = axes_of[table];
+    for (std::size_t counter = 0; counter < extended_cells(table); ++counter) {
+        std::size_t index[3] = {0, 0, 0};
+        std::size_t rest = counter;
+        for (std::size_t k = axes.count; k-- > 0;) {
+            const std::size_t span = cells_on[axes.axis[k]] + 1;
+            index[axes.axis[k]] = rest % span;
+            rest /= span;
+        }
+        visit(counter, index);
+    }
 }
-
-constexpr bool fields_hold_every_counter()
-{
-    for (std::size_t table = 0; table < 4; ++table)
-        if (cells_of(table) >= std::size_t{1} << table_fields[table].width)
-            return false;
-    return table_fields[3].shift + table_fields[3].width <= off_axis_shift;
-}
-static_assert(fields_hold_every_counter());
 
 // Whole blocks: the states of the block held apart, as they are, up to this
 // many; beyond, they are counted into the block's own counters.
@@ -69,7 +95,7 @@ table_counting::table_counting(unsigned tables)
                              bit_of(table_kind::recperinc))) != 0)
     , inclination_((tables & (bit_of(table_kind::perinc) | bit_of(table_kind::recinc) |
                               bit_of(table_kind::recperinc))) != 0)
-    , filtered_state_(std::uint64_t{1} << filtered_shift)
+    , filtered_state_(0)
 {
     // Every table has its counters, counted or not: a state raises one of
     // each with no test of which tables are counted.
@@ -77,8 +103,8 @@ table_counting::table_counting(unsigned tables)
         const std::size_t k = index_of(table);
         if (counts(table))
             reals_used_ |= config_of(table).reals_used;
-        counted_.tables[k].assign(cells_of(k) + 1, 0);
-        filtered_state_ |= std::uint64_t{cells_of(k)} << table_fields[k].shift;
+        counted_.tables[k].assign(extended_cells(k) + 1, 0);
+        filtered_state_ |= std::uint64_t{extended_cells(k)} << table_fields[k].shift;
     }
 }
 
@@ -91,26 +117,20 @@ std::uint64_t table_counting::state_of(const body_record& body) const
     const int q = perihelion_ ? perihelion_axis::index_of(body.a, body.e, body.i) : 0;
     const int r = reciprocal_ ? reciprocal_axis::index_of(body.a, body.e, body.i) : 0;
     const int i = inclination_ ? inclination_axis::index_of(body.a, body.e, body.i) : 0;
-    const bool has_q = q != no_cell, has_r = r != no_cell, has_i = i != no_cell;
-    constexpr auto q_cells = static_cast<std::uint64_t>(perihelion_axis::cell_count);
-    constexpr auto i_cells = static_cast<std::uint64_t>(inclination_axis::cell_count);
-    const auto uq = static_cast<std::uint64_t>(q), ur = static_cast<std::uint64_t>(r),
-               ui = static_cast<std::uint64_t>(i);
-    auto field = [](std::size_t table, bool inside, std::uint64_t counter) {
-        return (inside ? counter : std::uint64_t{cells_of(table)}) << table_fields[table].shift;
-    };
-    return field(0, has_q && has_i, uq * i_cells + ui) | field(1, has_r && has_i, ur * i_cells + ui) |
-           field(2, has_r && has_q, ur * q_cells + uq) |
-           field(3, has_r && has_q && has_i, (ur * q_cells + uq) * i_cells + ui) |
-           std::uint64_t{!has_q} << off_axis_shift | std::uint64_t{!has_r} << (off_axis_shift + 1) |
-           std::uint64_t{!has_i} << (off_axis_shift + 2);
+    const std::uint64_t uq = q != no_cell ? static_cast<std::uint64_t>(q) : q_cells;
+    const std::uint64_t ur = r != no_cell ? static_cast<std::uint64_t>(r) : r_cells;
+    const std::uint64_t ui = i != no_cell ? static_cast<std::uint64_t>(i) : i_cells;
+    const std::uint64_t rq = ur * q_span + uq;
+    return (uq * i_span + ui) << table_fields[0].shift | (ur * i_span + ui) << table_fields[1].shift |
+           rq << table_fields[2].shift | (rq * i_span + ui) << table_fields[3].shift;
 }
+static_assert(axes_of[3].axis[0] == 1 && axes_of[3].axis[1] == 0 && axes_of[3].axis[2] == 2,
+              "state_of's arithmetic takes recperinc as 1/a, q, i");
 
 void table_counting::count_into(std::span<const std::uint64_t> states, counter_set& into) const
 {
-    passed_over& left_out = into.left_out;
     if (!counting_block_) {
-        left_out.outside_time += states.size();
+        into.outside_time += states.size();
         return;
     }
     std::int64_t* const perinc = into.tables[0].data();
@@ -118,10 +138,6 @@ void table_counting::count_into(std::span<const std::uint64_t> states, counter_s
     std::int64_t* const recper = into.tables[2].data();
     std::int64_t* const recperinc = into.tables[3].data();
     for (const std::uint64_t state : states) {
-        left_out.by_filter += (state >> filtered_shift) & 1;
-        left_out.off_axis[0] += (state >> off_axis_shift) & 1;
-        left_out.off_axis[1] += (state >> (off_axis_shift + 1)) & 1;
-        left_out.off_axis[2] += (state >> (off_axis_shift + 2)) & 1;
         ++perinc[field_of(state, 0)];
         ++recinc[field_of(state, 1)];
         ++recper[field_of(state, 2)];
@@ -166,12 +182,7 @@ void table_counting::finish_block()
     for (std::size_t k = 0; k < 4; ++k)
         std::transform(counted_.tables[k].begin(), counted_.tables[k].end(), block_counted_.tables[k].begin(),
                        counted_.tables[k].begin(), std::plus<>());
-    passed_over& total = counted_.left_out;
-    const passed_over& block = block_counted_.left_out;
-    total.by_filter += block.by_filter;
-    total.outside_time += block.outside_time;
-    for (std::size_t k = 0; k < 3; ++k)
-        total.off_axis[k] += block.off_axis[k];
+    counted_.outside_time += block_counted_.outside_time;
     drop_block();
 }
 
@@ -182,7 +193,7 @@ void table_counting::drop_block()
         return;
     for (auto& table : block_counted_.tables)
         std::fill(table.begin(), table.end(), 0);
-    block_counted_.left_out = {};
+    block_counted_.outside_time = 0;
 }
 
 void table_counting::block(const block_header& header)
@@ -193,16 +204,40 @@ void table_counting::block(const block_header& header)
     counting_block_ = !time_span_ || (header.block_value >= first_time_ && header.block_value <= last_time_);
 }
 
-std::span<const std::int64_t> table_counting::counters(table_kind table) const
+std::vector<std::int64_t> table_counting::counters(table_kind table) const
 {
-    const std::vector<std::int64_t>& counters = counted_.tables[index_of(table)];
-    return {counters.data(), counters.size() - 1};
+    const std::size_t k = index_of(table);
+    const std::vector<std::int64_t>& extended = counted_.tables[k];
+    std::vector<std::int64_t> cells;
+    cells.reserve(config_of(table).cell_total);
+    for_each_counter(k, [&](std::size_t counter, const std::size_t (&index)[3]) {
+        if (index[0] < q_cells && index[1] < r_cells && index[2] < i_cells)
+            cells.push_back(extended[counter]);
+    });
+    return cells;
 }
 
 std::uint64_t table_counting::states_counted(table_kind table) const
 {
-    const std::span<const std::int64_t> cells = counters(table);
+    const std::vector<std::int64_t> cells = counters(table);
     return static_cast<std::uint64_t>(std::accumulate(cells.begin(), cells.end(), std::int64_t{0}));
+}
+
+table_counting::passed_over table_counting::left_out() const
+{
+    // recperinc's counters have every axis: a state without a cell on a read
+    // axis is in that axis's last index there.
+    passed_over left;
+    const std::size_t recperinc = index_of(table_kind::recperinc);
+    left.by_filter = static_cast<std::uint64_t>(counted_.tables[recperinc][extended_cells(recperinc)]);
+    left.outside_time = counted_.outside_time;
+    const bool read[3] = {perihelion_, reciprocal_, inclination_};
+    for_each_counter(recperinc, [&](std::size_t counter, const std::size_t (&index)[3]) {
+        for (std::size_t axis = 0; axis < 3; ++axis)
+            if (read[axis] && index[axis] == cells_on[axis])
+                left.off_axis[axis] += static_cast<std::uint64_t>(counted_.tables[recperinc][counter]);
+    });
+    return left;
 }
 
 }  // namespace estados

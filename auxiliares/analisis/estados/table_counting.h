@@ -47,14 +47,14 @@ public:
         std::uint64_t outside_time = 0;  // in blocks outside [first, last]
         std::uint64_t off_axis[3] = {};  // without a cell on q, 1/a, i (each counted where an axis is read)
     };
-    const passed_over& left_out() const { return counted_.left_out; }
+    passed_over left_out() const;
     std::uint64_t states_counted(table_kind table) const;
 
     /// The reals the chosen tables' axes read.
     unsigned reals_used() const { return reals_used_; }
     bool counts(table_kind table) const { return (tables_ & bit_of(table)) != 0; }
     /// A table's counters, one per cell in row order.
-    std::span<const std::int64_t> counters(table_kind table) const;
+    std::vector<std::int64_t> counters(table_kind table) const;
 
     std::uint64_t state_of(const body_record& body) const override;
     void block(const block_header& header) override;
@@ -65,15 +65,15 @@ private:
     static constexpr std::size_t index_of(table_kind table) { return static_cast<std::size_t>(table); }
     static constexpr unsigned bit_of(table_kind table) { return 1u << index_of(table); }
 
-    /// Each table's counters and, past them, one for the states without a
-    /// cell, so that a state raises one counter of every table, cell or not.
+    /// Each table's counters over its axes' cells and one more on each axis,
+    /// for the states without a cell there, and past them one for the states
+    /// the identifier filter passes over: a state raises one counter of each
+    /// table, whatever it is, and what was left out is read off the counters.
     struct counter_set {
         std::array<std::vector<std::int64_t>, 4> tables;
-        passed_over left_out;
+        std::uint64_t outside_time = 0;
     };
     void count_into(std::span<const std::uint64_t> states, counter_set& into) const;
-    void add_block_counts();
-    void clear_block_counts();
 
     // What `state_of` reads on the workers, apart from the cache lines that
     // the counting writes.

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -373,39 +374,60 @@ private:
     }
 
     // A worker: stage 1 of the chunks in turn, whichever comes next.
+    /// A reading state for stage 1, on one thread.
+    std::unique_ptr<reading_state> stage_1_state() const
+    {
+        auto lines = std::make_unique<reading_state>(true, processor_has_vector_instructions(),
+                                                     snapshot_reader::smallest_buffer_bytes);
+        start_record_paths(*lines, plan_.converted_reals);
+        lines->plain_only = true;
+        return lines;
+    }
+
+    /// Stage 1 of the next chunk loaded, taken with the lock held in `lock`,
+    /// which is let go meanwhile.
+    void index_next(std::unique_lock<std::mutex>& lock, reading_state& lines)
+    {
+        chunk& piece = chunk_at(taken_++);
+        piece.status = chunk_status::indexing;
+        lock.unlock();
+        index_chunk(lines, piece, visitor_, plan_.converted_reals, plan_.places);
+        lock.lock();
+        piece.status = chunk_status::indexed;
+        changed_.notify_all();
+    }
+
     void index_chunks()
     {
-        reading_state lines(true, processor_has_vector_instructions(), snapshot_reader::smallest_buffer_bytes);
-        start_record_paths(lines, plan_.converted_reals);
-        lines.plain_only = true;
+        const std::unique_ptr<reading_state> lines = stage_1_state();
+        std::unique_lock lock(mutex_);
         for (;;) {
-            chunk* piece = nullptr;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopping_ || taken_ < loaded_; });
-                if (stopping_)
-                    return;
-                piece = &chunk_at(taken_++);
-                piece->status = chunk_status::indexing;
-            }
-            index_chunk(lines, *piece, visitor_, plan_.converted_reals, plan_.places);
-            {
-                const std::lock_guard lock(mutex_);
-                piece->status = chunk_status::indexed;
-            }
-            changed_.notify_all();
+            changed_.wait(lock, [&] { return stopping_ || taken_ < loaded_; });
+            if (stopping_)
+                return;
+            index_next(lock, *lines);
         }
     }
 
     /// Waits until chunk `sequence` is loaded, or also indexed.
+    /// Chunk `sequence` once it is loaded, and with `indexed` once stage 1
+    /// is done with it. While it waits, this thread does stage 1 of the
+    /// chunks no worker has taken yet, the one it waits for first of all.
     chunk& wait_for(std::uint64_t sequence, bool indexed)
     {
         chunk& piece = chunk_at(sequence);
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] {
-            return sequence < loaded_ && (!indexed || piece.status == chunk_status::indexed);
-        });
-        return piece;
+        for (;;) {
+            if (sequence < loaded_ && (!indexed || piece.status == chunk_status::indexed))
+                return piece;
+            if (indexed && taken_ < loaded_ && !stopping_) {
+                if (helper_lines_ == nullptr)
+                    helper_lines_ = stage_1_state();
+                index_next(lock, *helper_lines_);
+                continue;
+            }
+            changed_.wait(lock);
+        }
     }
 
     /// Lets the chunks before `sequence` go, once stage 1 is done with them.
@@ -711,6 +733,7 @@ private:
     std::size_t last_body_record_ = 0;
 
     std::vector<std::thread> threads_;
+    std::unique_ptr<reading_state> helper_lines_;  // stage 1 on the calling thread
 };
 
 }  // namespace

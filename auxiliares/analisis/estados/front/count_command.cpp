@@ -147,7 +147,7 @@ void write_table(table_kind table, const table_counting& counting, const std::st
     write_text_line(table_channel, config.caption_text, here());
     double centres[count_grid::max_axes];
     const std::span<double> row_centres(centres, config.axis_count);
-    const std::span<const std::int64_t> counters = counting.counters(table);
+    const std::vector<std::int64_t> counters = counting.counters(table);
     for (std::size_t cell = 0; cell < counters.size(); ++cell) {
         config.centres_of(cell, row_centres);
         write_table_row(table_channel, row_centres, counters[cell], here());
@@ -230,7 +230,7 @@ std::string summary_text(const std::string& snapshot, const reading_summary& rea
         text += " " + std::to_string(counting.states_counted(table));
         separator = ", ";
     }
-    const table_counting::passed_over& left_out = counting.left_out();
+    const table_counting::passed_over left_out = counting.left_out();
     text += "\npassed over: " + std::to_string(left_out.by_filter) + " by the identifier filter (9 and less), " +
             std::to_string(left_out.outside_time) + " in blocks outside --from/--to\n";
     text += "without a cell: q " + std::to_string(left_out.off_axis[0]) + ", 1/a " +
