@@ -75,6 +75,14 @@ byte_buffer::line_place byte_buffer::place_of(std::uint64_t at) const
     return {lines + 1, at - line_start + 1};
 }
 
+std::uint64_t byte_buffer::record_start(std::uint64_t at) const
+{
+    const char* p = buffer_ + (at - buffer_offset_);
+    while (p < end_ && is_blank_or_line_end(*p))
+        ++p;
+    return buffer_offset_ + static_cast<std::uint64_t>(p - buffer_);
+}
+
 void byte_buffer::start_at(const byte_source& source, std::uint64_t offset)
 {
     start();
@@ -119,6 +127,8 @@ bool byte_buffer::fill()
         // kept, then on.
         const char* counted = buffer_;
         const std::uint64_t dropped_end = buffer_offset_ + static_cast<std::uint64_t>(next_ - buffer_);
+        if (mark_offset_ >= buffer_offset_)
+            mark_offset_ = record_start(mark_offset_);
         if (mark_offset_ >= buffer_offset_ && mark_offset_ < dropped_end) {
             counted = buffer_ + (mark_offset_ - buffer_offset_);
             count_line_ends(buffer_, counted, lines_before_, line_start_);

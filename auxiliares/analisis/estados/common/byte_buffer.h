@@ -86,15 +86,22 @@ public:
         std::uint64_t column;
     };
     line_place place_of(std::uint64_t at) const;
+    /// Past the blanks and line ends from `at`, a byte held now, as far as the bytes held go.
+    std::uint64_t record_start(std::uint64_t at) const;
     /// Where the value taken last began.
     std::uint64_t value_offset() const { return value_offset_; }
-    /// Keeps the place of `at`, a byte held now, when the bytes around it go.
+    /// Keeps the place where a record read from `at`, a byte held now,
+    /// begins (its first byte that is not a blank or a line end), when the
+    /// bytes around it go.
     void mark(std::uint64_t at)
     {
         mark_offset_ = at;
         mark_place_ = {};
     }
-    line_place mark_place() const { return mark_offset_ >= buffer_offset_ ? place_of(mark_offset_) : mark_place_; }
+    line_place mark_place() const
+    {
+        return mark_offset_ >= buffer_offset_ ? place_of(record_start(mark_offset_)) : mark_place_;
+    }
 
     /// Keeps the unread bytes, moved to the front, and reads more after them.
     /// False when no byte was added: the file has ended.

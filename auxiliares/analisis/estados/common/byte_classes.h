@@ -25,6 +25,10 @@ inline bool is_separator(char c) { return separator_table[static_cast<unsigned c
 
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+/// What lies between records and before a record's first value: blanks and
+/// line ends (a CR reads as a blank, or ends the line with the LF after it).
+inline bool is_blank_or_line_end(char c) { return is_blank(c) || c == '\r' || c == '\n'; }
+
 /// The end of the value text that starts at `p`; the '\n' sentinel stops it.
 inline const char* token_end(const char* p)
 {

@@ -1,6 +1,7 @@
 #include "parallel_reading.h"
 
 #include "build_features.h"
+#include "byte_classes.h"
 #include "byte_buffer.h"
 #include "line_ends.h"
 #include "process_end.h"
@@ -238,8 +239,13 @@ void index_chunk(reading_state& lines, chunk& piece, const snapshot_visitor& vis
             p = stop;
             continue;
         }
+        // A header is taken only from a line of its own: after blank lines,
+        // its line is the one it starts on, which the sequential reader finds.
+        const char* q = p;
+        while (q < last && is_blank_or_line_end(*q) && *q != '\n')
+            ++q;
         lines.bytes.move_to(p);
-        if (read_header_alone(lines, converted)) {
+        if (!(q < last && *q == '\n') && read_header_alone(lines, converted)) {
             const char* stop = lines.bytes.next();
             if (places) {
                 line_ends += static_cast<std::uint32_t>(count_line_ends(counted, p));
@@ -306,7 +312,11 @@ public:
     parallel_reading(const parallel_reading&) = delete;
     parallel_reading& operator=(const parallel_reading&) = delete;
 
-    reading_place place() const override { return place_in(reader_, block_, block_line_, body_record_); }
+    reading_place place() const override
+    {
+        const std::uint64_t block_line = block_line_ != 0 ? block_line_ : reader_.bytes().mark_place().line;
+        return place_in(reader_, block_, block_line, body_record_);
+    }
 
     void run()
     {
@@ -637,10 +647,15 @@ private:
                 } else {
                     if (!reader_at)
                         move_reader(sequence, at);
-                    if (plan_.places)
-                        block_line_ = reader_.bytes().place_of(at).line;
+                    if (plan_.places) {
+                        // The header's line is known once the reader is past any blank lines.
+                        reader_.bytes().mark(at);
+                        block_line_ = 0;
+                    }
                     if (!reader_.read_block_header(sites_.block_header))
                         return;
+                    if (plan_.places)
+                        block_line_ = reader_.bytes().mark_place().line;
                     header = reader_.header();
                     at = reader_.offset();
                     reader_at = true;
