@@ -7,6 +7,7 @@
 // the compressing programs' own output where a POSIX shell has them).
 
 #include "support/child_process.h"
+#include "support/grid_tools.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +35,8 @@ using testing::child_options;
 using testing::child_result;
 using testing::run_child;
 using testing::scratch_dir;
-
-const char* const table_names[] = {"perinc.sal", "recinc.sal", "recper.sal", "recperinc.sal"};
+using testing::table_names;
+using testing::tools_tables;
 
 #if defined(ESTADOS_WITH_ZLIB)
 /// `plain` as one gzip member.
@@ -127,23 +128,6 @@ child_result estados(const scratch_dir& dir, std::vector<std::string> arguments)
     options.arguments = std::move(arguments);
     options.timeout_seconds = 120;
     return run_child(ESTADOS_PATH, options);
-}
-
-/// The tools' tables of `orbitas.sal` in `dir`, in the order of `table_names`.
-std::vector<std::string> tools_tables(const scratch_dir& dir)
-{
-    std::vector<std::string> tables;
-    const char* tools[] = {PERINC_PATH, RECINC_PATH, RECPER_PATH, RECPERINC_PATH};
-    for (std::size_t k = 0; k < 4; ++k) {
-        child_options options;
-        options.working_directory = dir.path();
-        options.timeout_seconds = 120;
-        const child_result result = run_child(tools[k], options);
-        EXPECT_EQ(result.status, 0) << result.errors;
-        tables.push_back(dir.read(table_names[k]));
-        std::remove(dir.file(table_names[k]).c_str());
-    }
-    return tables;
 }
 
 /// `estados count` of `name` into a fresh folder "out": its result, and

@@ -11,6 +11,7 @@
 // the fault; ESTADOS_DIFFERENTIAL_CASE=N runs case N alone.
 
 #include "support/child_process.h"
+#include "support/grid_tools.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ using testing::child_result;
 using testing::run_child;
 using testing::scratch_dir;
 
-constexpr const char* table_names[] = {"perinc.sal", "recinc.sal", "recper.sal", "recperinc.sal"};
+using testing::table_names;
 constexpr const char* tool_paths[] = {PERINC_PATH, RECINC_PATH, RECPER_PATH, RECPERINC_PATH};
 
 const char* const styles[] = {"long",   "short",     "moving",    "shortest", "shortest-comma", "shortest-semicolon",
@@ -1019,7 +1020,11 @@ void run_cases(const std::vector<differential_case>& cases)
     std::optional<std::size_t> only;
     if (const char* chosen = std::getenv("ESTADOS_DIFFERENTIAL_CASE"); chosen != nullptr && *chosen != '\0')
         only = static_cast<std::size_t>(std::stoul(chosen));
+#if defined(ESTADOS_UNDER_EMULATOR)
+    const unsigned workers = 1;
+#else
     const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u);
+#endif
     // (The folders are made here: making them is not safe from many threads.)
     std::vector<std::unique_ptr<scratch_dir>> dirs;
     for (unsigned k = 0; k < workers; ++k)
@@ -1087,6 +1092,10 @@ differential_case fixed_case(std::string name, std::string bytes, expectation ex
 // four times and with one fault twenty times, the kinds taken in turn.
 TEST(CountDifferential, GeneratedSnapshotsWholeAndDamagedCountAsTheTools)
 {
+#if defined(ESTADOS_UNDER_EMULATOR)
+    GTEST_SKIP() << "some 3,900 runs of emulated programs; the native builds run them, and the "
+                    "cross-platform comparison holds the tools' bytes here to theirs";
+#endif
     // The layouts are those the generator's help names, each line's first
     // word or words apart by commas.
     child_options help;

@@ -3,6 +3,7 @@
 // of workers; a bad record's place as the test finds it on its own.
 
 #include "support/child_process.h"
+#include "support/grid_tools.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ using testing::child_options;
 using testing::child_result;
 using testing::run_child;
 using testing::scratch_dir;
-
-const char* const table_names[] = {"perinc.sal", "recinc.sal", "recper.sal", "recperinc.sal"};
+using testing::table_names;
+using testing::tools_tables;
 
 child_result estados(const scratch_dir& dir, std::vector<std::string> arguments)
 {
@@ -55,22 +56,6 @@ void fresh_folder(const scratch_dir& dir, const std::string& name)
 bool empty_folder(const scratch_dir& dir, const std::string& name)
 {
     return std::filesystem::is_empty(dir.file(name));
-}
-
-/// The tools' tables of `orbitas.sal` in `dir`, in the order of `table_names`.
-std::vector<std::string> tools_tables(const scratch_dir& dir)
-{
-    std::vector<std::string> tables;
-    const char* tools[] = {PERINC_PATH, RECINC_PATH, RECPER_PATH, RECPERINC_PATH};
-    for (std::size_t k = 0; k < 4; ++k) {
-        std::remove(dir.file(table_names[k]).c_str());
-        child_options options;
-        options.working_directory = dir.path();
-        EXPECT_EQ(run_child(tools[k], options).status, 0);
-        tables.push_back(dir.read(table_names[k]));
-        std::remove(dir.file(table_names[k]).c_str());
-    }
-    return tables;
 }
 
 void generate(const scratch_dir& dir, const char* style, bool crlf, int seed, int blocks = 9, int bodies = 200)

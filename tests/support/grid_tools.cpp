@@ -1,10 +1,31 @@
 #include "support/grid_tools.h"
 
+#include "support/child_process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 namespace estados::testing {
+
+const char* const table_names[4] = {"perinc.sal", "recinc.sal", "recper.sal", "recperinc.sal"};
+
+std::vector<std::string> tools_tables(const scratch_dir& dir)
+{
+    std::vector<std::string> tables;
+    const char* tools[] = {PERINC_PATH, RECINC_PATH, RECPER_PATH, RECPERINC_PATH};
+    for (std::size_t k = 0; k < 4; ++k) {
+        std::remove(dir.file(table_names[k]).c_str());
+        child_options options;
+        options.working_directory = dir.path();
+        options.timeout_seconds = 120;
+        const child_result result = run_child(tools[k], options);
+        EXPECT_EQ(result.status, 0) << tools[k] << ": " << result.errors;
+        tables.push_back(dir.read(table_names[k]));
+        std::remove(dir.file(table_names[k]).c_str());
+    }
+    return tables;
+}
 
 const grid_tool& perinc_tool()
 {

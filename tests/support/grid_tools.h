@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/scratch_dir.h"
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,13 @@ const grid_tool& perinc_tool();
 const grid_tool& recinc_tool();
 const grid_tool& recper_tool();
 const grid_tool& recperinc_tool();
+
+/// The four tables' file names: perinc, recinc, recper and recperinc.
+extern const char* const table_names[4];
+
+/// The four tools' tables of `orbitas.sal` in `dir`, in the order of
+/// `table_names`: each tool run there, its table read, then removed.
+std::vector<std::string> tools_tables(const scratch_dir& dir);
 
 /// A body state as a snapshot file gives it.
 struct state {

@@ -65,12 +65,11 @@ private:
     static constexpr std::size_t index_of(table_kind table) { return static_cast<std::size_t>(table); }
     static constexpr unsigned bit_of(table_kind table) { return 1u << index_of(table); }
 
-    /// Each table's counters over its axes' cells and one more on each axis,
-    /// for the states without a cell there, and past them one for the states
-    /// the identifier filter passes over: a state raises one counter of each
-    /// table, whatever it is, and what was left out is read off the counters.
+    /// The counters of one grid over every axis, each with its cells and
+    /// one more for the values without a cell there, and past them one for
+    /// the states the identifier filter passes over (table_counting.cpp).
     struct counter_set {
-        std::array<std::vector<std::int64_t>, 4> tables;
+        std::vector<std::int64_t> counters;
         std::uint64_t outside_time = 0;
     };
     void count_into(std::span<const std::uint64_t> states, counter_set& into) const;
@@ -80,7 +79,6 @@ private:
     unsigned tables_;
     unsigned reals_used_;
     bool perihelion_, reciprocal_, inclination_;  // the axes the chosen tables have
-    std::uint64_t filtered_state_;  // of a body the identifier filter passes over
 
     alignas(64) counter_set counted_;
     bool time_span_ = false;
