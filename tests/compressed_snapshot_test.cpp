@@ -158,7 +158,8 @@ TEST(CompressedSnapshot, CountGivesTheToolsTablesAndFailsOnABrokenStream)
         if (form.compress != nullptr)
             built += std::string(" ") + form.name;
     const child_result version = estados(dir, {"--version"});
-    EXPECT_NE(version.output.find("(compressed snapshots:" + built + ")"), std::string::npos) << version.output;
+    const std::string listed = built.empty() ? " none" : built;
+    EXPECT_NE(version.output.find("(compressed snapshots:" + listed + ")"), std::string::npos) << version.output;
 
     for (const compressed_form& form : forms) {
         SCOPED_TRACE(form.name);

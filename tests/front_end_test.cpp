@@ -269,6 +269,7 @@ TEST(FrontEnd, BadValueIsPlacedExactlyWhereverItIs)
         }
     }
 
+#if !defined(ESTADOS_UNDER_EMULATOR)  // (the host's shell starts estados here)
     // Past 2 GiB into a stream: 12,000,001 lines of 180 bytes, the last one bad.
     const std::string value = " 1.00000000000000000E+00";
     std::string line_text = "  11";
@@ -285,6 +286,7 @@ TEST(FrontEnd, BadValueIsPlacedExactlyWhereverItIs)
     EXPECT_EQ(dir.read("errors"), "estados: -:" + std::to_string(bad_line) +
                                       ":16: Bad real number in item 7 of list input (block 1 from line 3, body "
                                       "record " + count + ")\n");
+#endif
 }
 
 TEST(FrontEnd, CommandLineAndTablesAsUsersMeetThem)
@@ -528,6 +530,9 @@ TEST(FrontEnd, DamagedCompressedSnapshotFails)
 // or with --quiet.
 TEST(FrontEnd, ProgressLineShowsOnATerminalOnly)
 {
+#if defined(ESTADOS_UNDER_EMULATOR)
+    GTEST_SKIP() << "the host's shell and terminal start estados, which this build's emulator would run";
+#endif
     scratch_dir dir;
     if (shell(dir, "command -v script") != 0)
         GTEST_SKIP() << "script (util-linux) is needed";
