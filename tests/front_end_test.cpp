@@ -477,7 +477,8 @@ TEST(FrontEnd, DamagedCompressedSnapshotFails)
     }
     generate(dir, "long", false, 4);
     ASSERT_EQ(shell(dir, "gzip -c orbitas.sal > s.gz && zstd -qc orbitas.sal > s.zst && xz -c orbitas.sal > s.xz && "
-                         "for f in s.gz s.zst s.xz; do head -c 20000 $f > cut.$f; done && "
+                         "xz -T2 --block-size=16KiB -c orbitas.sal > blocks.xz && "
+                         "for f in s.gz s.zst s.xz blocks.xz; do head -c 20000 $f > cut.$f; done && "
                          "cp s.gz bad.gz && printf 'XXXXXXXX' | dd of=bad.gz bs=1 seek=5000 conv=notrunc 2>/dev/null"),
               0);
     const struct {
@@ -488,6 +489,8 @@ TEST(FrontEnd, DamagedCompressedSnapshotFails)
         {"cut.s.gz", "gzip: the compressed data is cut short", "gzip"},
         {"cut.s.zst", "zstd: the compressed data is cut short", "zstd"},
         {"cut.s.xz", "xz: the compressed data is cut short", "xz"},
+        // cut after some of its blocks, which several workers decode at once
+        {"cut.blocks.xz", "xz: the compressed data is cut short", "xz"},
         {"bad.gz", "gzip: ", nullptr},
     };
     for (const auto& damaged : cases) {

@@ -267,7 +267,7 @@ void read_whole(const std::string& snapshot, snapshot_visitor& visitor, unsigned
 {
     report_failures_for(snapshot, options.whole_blocks);
     source_progress progress;
-    const auto input = open_snapshot_source(snapshot, &progress);
+    const auto input = open_snapshot_source(snapshot, &progress, options.jobs);
     reading_plan plan;
     plan.workers = options.jobs;
     plan.converted_reals = converted;

@@ -8,6 +8,7 @@
 #include "text_channel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -246,9 +247,24 @@ const char* lzma_reason(lzma_ret result)
 
 class xz_input final : public decompressing_input {
 public:
-    explicit xz_input(std::unique_ptr<file_input> raw) : decompressing_input(std::move(raw))
+    xz_input(std::unique_ptr<file_input> raw, unsigned threads) : decompressing_input(std::move(raw))
     {
-        if (lzma_stream_decoder(&stream_, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK)
+        // xz files cut into blocks (xz -T) decode a block a thread; the bytes
+        // come out in order, and those before a damaged block come out before
+        // its failure, as with one thread. The threads are held to a quarter
+        // of the memory: past that the decoder goes on with one.
+        lzma_ret started = LZMA_OK;
+        if (threads > 1) {
+            lzma_mt options{};
+            options.flags = LZMA_CONCATENATED;
+            options.threads = threads;
+            options.memlimit_threading = std::max<std::uint64_t>(lzma_physmem() / 4, std::uint64_t{1} << 28);
+            options.memlimit_stop = UINT64_MAX;
+            started = lzma_stream_decoder_mt(&stream_, &options);
+        } else {
+            started = lzma_stream_decoder(&stream_, UINT64_MAX, LZMA_CONCATENATED);
+        }
+        if (started != LZMA_OK)
             report_system_failure(platform::out_of_memory, "Memory allocation failed");
     }
     ~xz_input() override { lzma_end(&stream_); }
@@ -313,7 +329,8 @@ const char* compressed_forms()
         ;
 }
 
-std::unique_ptr<snapshot_input> open_snapshot_source(const std::string& name, source_progress* progress)
+std::unique_ptr<snapshot_input> open_snapshot_source(const std::string& name, source_progress* progress,
+                                                     unsigned threads)
 {
     std::unique_ptr<file_input> raw;
     std::atomic<std::uint64_t>* const taken = progress != nullptr ? &progress->bytes : nullptr;
@@ -353,7 +370,7 @@ std::unique_ptr<snapshot_input> open_snapshot_source(const std::string& name, so
                                      "7zXZ\x00",
                                      6))) {
 #if defined(ESTADOS_WITH_LZMA)
-        return std::make_unique<xz_input>(std::move(raw));
+        return std::make_unique<xz_input>(std::move(raw), threads);
 #else
         fail_with(name + ": xz data, which this build does not read");
 #endif

@@ -23,8 +23,11 @@ struct source_progress {
 
 /// The snapshot `name` opened for reading; a name that cannot be opened or
 /// read ends the process with a report naming it. The bytes taken from the
-/// file are added up in `progress`, where there is one.
-std::unique_ptr<snapshot_input> open_snapshot_source(const std::string& name, source_progress* progress = nullptr);
+/// file are added up in `progress`, where there is one. A decompressor that
+/// can share its work (xz's, on a file of several blocks) takes up to
+/// `threads` threads.
+std::unique_ptr<snapshot_input> open_snapshot_source(const std::string& name, source_progress* progress = nullptr,
+                                                     unsigned threads = 1);
 
 /// The compressed forms this build reads, as the help and the version tell them.
 const char* compressed_forms();
