@@ -284,7 +284,7 @@ public:
         , sites_(sites)
         , visitor_(visitor)
         , chunk_bytes_(std::max(plan.chunk_bytes, reading_plan::smallest_chunk_bytes))
-        , chunks_(std::size_t{plan.workers} + 3)
+        , chunks_(reading_plan::chunks_per_worker * (std::size_t{plan.workers} + 3))
         , carry_(allocate_or_end(chunk_bytes_))
     {
         for (chunk& piece : chunks_) {
@@ -301,7 +301,9 @@ public:
             const std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        changed_.notify_all();
+        for_loader_.notify_all();
+        for_workers_.notify_all();
+        for_walker_.notify_all();
         for (std::thread& thread : threads_)
             thread.join();
         for (chunk& piece : chunks_)
@@ -340,7 +342,7 @@ private:
             chunk& piece = chunk_at(sequence);
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopping_ || sequence < released_ + chunks_.size(); });
+                for_loader_.wait(lock, [&] { return stopping_ || sequence < released_ + chunks_.size(); });
                 if (stopping_)
                     return;
             }
@@ -376,11 +378,17 @@ private:
                 piece.status = chunk_status::loaded;
                 loaded_ = sequence + 1;
             }
-            changed_.notify_all();
+            for_workers_.notify_one();
+            for_walker_.notify_one();
             offset += size;
             if (ended)
-                return;
+                break;
         }
+        // The thread stays until the reading ends: a failure ends the process
+        // from stage 2, which then finds every thread of the reading running,
+        // none finished and never joined.
+        std::unique_lock lock(mutex_);
+        for_loader_.wait(lock, [&] { return stopping_; });
     }
 
     // A worker: stage 1 of the chunks in turn, whichever comes next.
@@ -404,7 +412,7 @@ private:
         index_chunk(lines, piece, visitor_, plan_.converted_reals, plan_.places);
         lock.lock();
         piece.status = chunk_status::indexed;
-        changed_.notify_all();
+        for_walker_.notify_one();
     }
 
     void index_chunks()
@@ -412,14 +420,13 @@ private:
         const std::unique_ptr<reading_state> lines = stage_1_state();
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] { return stopping_ || taken_ < loaded_; });
+            for_workers_.wait(lock, [&] { return stopping_ || taken_ < loaded_; });
             if (stopping_)
                 return;
             index_next(lock, *lines);
         }
     }
 
-    /// Waits until chunk `sequence` is loaded, or also indexed.
     /// Chunk `sequence` once it is loaded, and with `indexed` once stage 1
     /// is done with it. While it waits, this thread does stage 1 of the
     /// chunks no worker has taken yet, the one it waits for first of all.
@@ -436,7 +443,7 @@ private:
                 index_next(lock, *helper_lines_);
                 continue;
             }
-            changed_.wait(lock);
+            for_walker_.wait(lock);
         }
     }
 
@@ -460,7 +467,7 @@ private:
                 chunk_at(k).status = chunk_status::free;
             released_ = sequence;
         }
-        changed_.notify_all();
+        for_loader_.notify_one();
     }
 
     // The sequential reader's bytes: copied from the chunks, from the place
@@ -718,7 +725,11 @@ private:
     // Shared, under the mutex: the chunks' states and the counts of chunks
     // loaded, taken by a worker and let go, each a sequence number.
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each thread waits on its own: with chunks passing many times a second,
+    // waking every thread at each one costs more than the chunks' reading.
+    std::condition_variable for_loader_;  // a chunk let go
+    std::condition_variable for_workers_;  // a chunk loaded
+    std::condition_variable for_walker_;  // a chunk loaded or indexed
     std::vector<chunk> chunks_;
     std::uint64_t loaded_ = 0;
     std::uint64_t taken_ = 0;

@@ -53,7 +53,11 @@ struct reading_sites {
 };
 
 struct reading_plan {
-    static constexpr std::size_t default_chunk_bytes = std::size_t{2} << 20;
+    /// Chunks small enough that one is still in the caches when its worker
+    /// reads it, and many in flight, so that a thread that is late for one
+    /// holds up no other: 2 MiB a worker and 6 MiB more, whatever the file.
+    static constexpr std::size_t default_chunk_bytes = std::size_t{512} << 10;
+    static constexpr std::size_t chunks_per_worker = 4;
     static constexpr std::size_t smallest_chunk_bytes = 64;
 
     /// 1: the sequential reader alone, with no thread started.
