@@ -353,10 +353,13 @@ int count_command(int argc, char** argv)
         counting.count_blocks_between(first_time, last_time);
     if (complete_blocks)
         counting.count_whole_blocks();
+    // The summary's figures pass every record through one more call: only when asked for.
     reading_summary read(&counting);
+    snapshot_visitor& visitor = summary ? static_cast<snapshot_visitor&>(read) : counting;
     try {
         reading.whole_blocks = complete_blocks;
-        read_whole(snapshot, read, counting.reals_used() | (summary ? unsigned{convert_block_value} : 0u), reading);
+        read_whole(snapshot, visitor, counting.reals_used() | (summary ? unsigned{convert_block_value} : 0u),
+                   reading);
         counting.finish_block();
     } catch (const ended_inside_block& end) {
         // An integration still running, or a copy cut short: the blocks before this one.
