@@ -286,8 +286,9 @@ body_reading plain_body_reading(const reading_state& state)
 }
 
 /// The first path for body records. The plain paths are built for each set
-/// of reals that a set of axes can read, so that a value no axis reads is only
-/// checked; any other set starts value by value.
+/// of reals that the tables read (q and i: a, e, i; 1/a and i: a, i; 1/a and
+/// q: a, e), so that a value no axis reads is only checked; any other set
+/// starts value by value.
 body_reading first_body_reading(const reading_state& state, unsigned converted_reals)
 {
     if (!state.fast_first)
@@ -296,10 +297,6 @@ body_reading first_body_reading(const reading_state& state, unsigned converted_r
     case convert_a | convert_e | convert_i: return plain_body_reading<convert_a | convert_e | convert_i>(state);
     case convert_a | convert_i: return plain_body_reading<convert_a | convert_i>(state);
     case convert_a | convert_e: return plain_body_reading<convert_a | convert_e>(state);
-    case convert_a: return plain_body_reading<convert_a>(state);
-    case convert_i: return plain_body_reading<convert_i>(state);
-    case convert_e | convert_i: return plain_body_reading<convert_e | convert_i>(state);
-    case convert_e: return plain_body_reading<convert_e>(state);
     default: return read_body_any;
     }
 }
