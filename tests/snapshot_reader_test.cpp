@@ -1038,6 +1038,20 @@ TEST_F(SnapshotReader, FastPathLeavesLinesOutOfTheirColumnsToTheFullRules)
          "12345678-5.0004534315951691E+00  8.9356046172118887E-02  6.1399997273944059E+00"
          "  3.1157380477239043E+02 -6.3531816960291323E+01  4.3786079786038413E+01\n",
          "Bad integer for item 1 in list input"},
+        // Values one blank apart, as numpy's savetxt writes them: the blank is
+        // no sign's place.
+        {"a sign where the single blank before a value stood",
+         "123 5.000453431595169123e+00 8.935604617211888712e-02 6.139999727394405944e+00 "
+         "3.115738047723904312e+02 6.353181696029132331e+01 4.378607978603841312e+01\n",
+         "123 5.000453431595169123e+00 8.935604617211888712e-02-6.139999727394405944e+00 "
+         "3.115738047723904312e+02 6.353181696029132331e+01 4.378607978603841312e+01\n",
+         "Bad real number in item 3 of list input"},
+        {"a letter in a single blank's column",
+         "123 5.000453431595169123e+00 8.935604617211888712e-02 6.139999727394405944e+00 "
+         "3.115738047723904312e+02 6.353181696029132331e+01 4.378607978603841312e+01\n",
+         "123 5.000453431595169123e+00 8.935604617211888712e-02 6.139999727394405944e+00 "
+         "3.115738047723904312e+02x6.353181696029132331e+01 4.378607978603841312e+01\n",
+         "Bad real number in item 5 of list input"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

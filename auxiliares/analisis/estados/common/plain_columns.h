@@ -19,6 +19,7 @@
 #include "vector_byte_classes.h"
 #include "word_classes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -86,11 +87,13 @@ inline constexpr auto sign_kind_table = [] {
 /// One byte of 0xFF or 0 for each of the 8 bits of `bits` from bit `first`.
 inline std::uint64_t spread_bits(std::uint64_t bits, int first)
 {
-    std::uint64_t bytes = 0;
-    for (int k = 0; k < 8; ++k)
-        if ((bits >> (first + k) & 1) != 0)
-            bytes |= std::uint64_t{0xFF} << (8 * k);
-    return bytes;
+    // Each bit moved to its byte's lowest place (bit k to bit 8k), then
+    // filled up to the whole byte.
+    std::uint64_t eight = (bits >> first) & 0xFF;
+    eight = (eight | eight << 28) & 0x0000000F0000000F;
+    eight = (eight | eight << 14) & 0x0003000300030003;
+    eight = (eight | eight << 7) & 0x0101010101010101;
+    return eight * 0xFF;
 }
 
 /// Fills the byte masks from the bit masks of a learned line.
@@ -105,8 +108,10 @@ inline void spread_layout(column_layout& layout)
     }
     layout.sign_count = 0;
     for (const real_columns& real : layout.reals) {
-        layout.sign_at[layout.sign_count] = real.sign;
-        layout.sign_kinds[layout.sign_count++] = is_blank_or_sign;
+        if ((layout.value_signs[real.sign / 64] >> (real.sign % 64) & 1) != 0) {
+            layout.sign_at[layout.sign_count] = real.sign;
+            layout.sign_kinds[layout.sign_count++] = is_blank_or_sign;
+        }
         if (real.exponent_sign != 0) {
             layout.sign_at[layout.sign_count] = real.exponent_sign;
             layout.sign_kinds[layout.sign_count++] = is_sign;
@@ -117,6 +122,20 @@ inline void spread_layout(column_layout& layout)
 inline void set_bit(std::uint64_t (&mask)[column_words], int position)
 {
     mask[position / 64] |= std::uint64_t{1} << (position % 64);
+}
+
+/// Sets the bits from `first` up to `last`, not included: a word at a time,
+/// as a bit at a time would wait on the word's store for every digit.
+inline void set_bits(std::uint64_t (&mask)[column_words], int first, int last)
+{
+    while (first < last) {
+        const int word = first / 64;
+        const int from = first % 64;
+        const int to = std::min(last - 64 * word, 64);
+        const std::uint64_t ones = to - from == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (to - from)) - 1);
+        mask[word] |= ones << from;
+        first = 64 * word + to;
+    }
 }
 
 /// Learns the columns of the record line that starts at `line` and whose line
@@ -134,18 +153,16 @@ inline bool learn_columns(const char* line, const char* line_end, column_layout&
     int at = 0;
     auto blank_run = [&] {
         const int first = at;
-        while (at < length && line[at] == ' ') {
-            set_bit(layout.fixed, at);
+        while (at < length && line[at] == ' ')
             ++at;
-        }
+        set_bits(layout.fixed, first, at);
         return at - first;
     };
     auto digit_run = [&] {
         const int first = at;
-        while (at < length && is_digit(line[at])) {
-            set_bit(layout.digits, at);
+        while (at < length && is_digit(line[at]))
             ++at;
-        }
+        set_bits(layout.digits, first, at);
         return at - first;
     };
 
@@ -163,17 +180,21 @@ inline bool learn_columns(const char* line, const char* line_end, column_layout&
     layout.identifier_last = at - 1;
 
     for (real_columns& real : layout.reals) {
-        // At least one blank stands before the value and, when the value has
-        // no sign, another before its sign's place: a sign there must not
-        // join the value to the one before.
+        // At least one blank stands before the value. A value with no sign
+        // takes a sign's place in the blank before it where another blank
+        // stands before that one; after a single blank (values one blank
+        // apart, as numpy's savetxt writes them) that blank stays fixed: a
+        // sign there would join the value to the one before.
         const int blanks = blank_run();
-        const bool signed_value = at < length && (line[at] == '-' || line[at] == '+');
-        if (blanks < (signed_value ? 1 : 2))
+        if (blanks == 0)
             return false;
+        const bool signed_value = at < length && (line[at] == '-' || line[at] == '+');
         real.sign = signed_value ? at : at - 1;
-        if (!signed_value)
-            layout.fixed[real.sign / 64] &= ~(std::uint64_t{1} << (real.sign % 64));
-        set_bit(layout.value_signs, real.sign);
+        if (signed_value || blanks >= 2) {
+            if (!signed_value)
+                layout.fixed[real.sign / 64] &= ~(std::uint64_t{1} << (real.sign % 64));
+            set_bit(layout.value_signs, real.sign);
+        }
         at = real.sign + 1;
         real.first_digit = at;
         real.whole_count = digit_run();
