@@ -43,10 +43,14 @@ struct reading_state {
     bool refused = false;
     const bool vector_paths;  // the paths built for this processor's vector instructions
 
-    // The columns of the long lines last read, for the plain paths; the lines
-    // learned from and the lines taken by them, to give the columns up for a
-    // while when lines keep changing.
+    // The columns of the long lines last read, for the plain paths, and the
+    // columns learned before them: a file whose lines keep to two layouts (a
+    // negative value now and then, an identifier one digit wider) goes from
+    // one to the other without learning either again. The lines learned from
+    // and the lines taken by them, to give the columns up for a while when
+    // lines keep changing.
     std::unique_ptr<plain_columns_detail::column_layout> columns;
+    std::unique_ptr<plain_columns_detail::column_layout> columns_before;
     std::uint64_t lines_learned = 0;
     std::uint64_t lines_in_columns = 0;
     std::uint64_t lines_not_learned = 0;

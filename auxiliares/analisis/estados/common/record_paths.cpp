@@ -51,7 +51,11 @@ constexpr std::uint64_t lines_not_learned = 4096;
         state.lines_in_columns = 0;
     }
     ++state.lines_learned;
-    return learn_columns(line, line_end, *state.columns);
+    // Learned in place of the older columns, which a failed learning wipes.
+    if (!learn_columns(line, line_end, *state.columns_before))
+        return false;
+    state.columns.swap(state.columns_before);
+    return true;
 }
 
 /// The same, asked after every long line read value by value: while the
@@ -251,8 +255,27 @@ template <unsigned converted>
     read_body_plain_as<converted, vector_windows>(state, site);
 }
 
+/// A long line that does not fit the columns: checked against the columns
+/// learned before them, which become the ones tried first where it fits,
+/// else read value by value.
+template <unsigned converted, bool vector>
+[[gnu::always_inline]] inline void read_body_columns_before(reading_state& state, call_site site)
+{
+    byte_buffer& bytes = state.bytes;
+    if (state.columns_before->line_length != 0) {
+        if (const char* stop = plain_columns_detail::scan_columns<converted, vector>(
+                bytes.next(), bytes.end(), *state.columns_before, state.body)) {
+            bytes.move_to(stop);
+            ++state.lines_in_columns;
+            state.columns.swap(state.columns_before);
+            return;
+        }
+    }
+    read_body_plain_next<converted, vector>(state, site);
+}
+
 /// The long line's path: the line checked against the columns learned, then
-/// the value-by-value path when it does not fit them.
+/// against those before them, then the value-by-value path.
 template <unsigned converted, bool vector>
 [[gnu::always_inline]] inline void read_body_columns_as(reading_state& state, call_site site)
 {
@@ -264,7 +287,7 @@ template <unsigned converted, bool vector>
         ++state.lines_in_columns;
         return;
     }
-    read_body_plain_next<converted, vector>(state, site);
+    read_body_columns_before<converted, vector>(state, site);
 }
 
 template <unsigned converted>
@@ -332,11 +355,14 @@ void start_record_paths(reading_state& state, unsigned converted_reals)
 
     if (state.fast_first && state.columns == nullptr) {
         state.columns.reset(new (std::nothrow) column_layout);
-        if (state.columns == nullptr)
+        state.columns_before.reset(new (std::nothrow) column_layout);
+        if (state.columns == nullptr || state.columns_before == nullptr)
             report_system_failure(platform::out_of_memory, "Memory allocation failed");
     }
-    if (state.columns != nullptr)
+    if (state.columns != nullptr) {
         *state.columns = column_layout{};
+        *state.columns_before = column_layout{};
+    }
     state.lines_learned = 0;
     state.lines_in_columns = 0;
     state.lines_not_learned = 0;
