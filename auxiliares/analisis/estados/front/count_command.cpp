@@ -90,14 +90,6 @@ bool takes_value(std::string_view argument, std::string_view long_name, std::str
     return false;
 }
 
-/// The one snapshot a command reads, named on its command line.
-void take_snapshot_name(std::string_view argument, std::string& snapshot, bool& named, std::string_view command)
-{
-    if (named)
-        usage_error(command, "one snapshot at a time, not '" + std::string(argument) + "' as well");
-    snapshot = argument;
-    named = true;
-}
 
 unsigned tables_named(const std::string& list)
 {
@@ -262,6 +254,46 @@ struct reading_options {
     bool whole_blocks = false;
 };
 
+/// The command line of a command that reads a snapshot: "--" ends the
+/// options; -h/--help prints `help`; -j/--jobs and -q/--quiet set `reading`;
+/// any other option goes to `option`, which takes it (with the values after
+/// it, moving `k` past them) or says it does not know it; the one argument
+/// that is not an option names the snapshot (default orbitas.sal). False
+/// once the help is printed.
+template <class Option>
+bool read_command_line(int argc, char** argv, std::string_view command, const char* help, reading_options& reading,
+                       std::string& snapshot, Option option)
+{
+    bool snapshot_named = false;
+    bool options_done = false;  // after "--", a snapshot named "-x" too
+    for (int k = 0; k < argc; ++k) {
+        const std::string_view argument = argv[k];
+        if (!options_done && argument.size() > 1 && argument[0] == '-') {
+            std::string value;
+            if (argument == "--") {
+                options_done = true;
+            } else if (argument == "-h" || argument == "--help") {
+                print(help);
+                return false;
+            } else if (argument == "-q" || argument == "--quiet") {
+                reading.quiet = true;
+            } else if (takes_value(argument, "--jobs", "-j", k, argc, argv, value, command)) {
+                reading.jobs = jobs_value(value, command);
+            } else if (!option(argument, k)) {
+                usage_error(command, "unknown option '" + std::string(argument) + "'");
+            }
+            continue;
+        }
+        if (snapshot_named)
+            usage_error(command, "one snapshot at a time, not '" + std::string(argument) + "' as well");
+        snapshot = argument;
+        snapshot_named = true;
+    }
+    if (!snapshot_named)
+        snapshot = "orbitas.sal";
+    return true;
+}
+
 void read_whole(const std::string& snapshot, snapshot_visitor& visitor, unsigned converted,
                 const reading_options& options)
 {
@@ -286,56 +318,36 @@ int count_command(int argc, char** argv)
     bool force = false;
     reading_options reading;
     std::string snapshot;
-    bool snapshot_named = false;
     bool summary = false;
     double first_time = -std::numeric_limits<double>::infinity();
     double last_time = std::numeric_limits<double>::infinity();
     bool time_span = false;
     bool complete_blocks = false;
-    bool options_done = false;  // after "--", a snapshot named "-x" too
-    for (int k = 0; k < argc; ++k) {
-        const std::string_view argument = argv[k];
+    const auto count_option = [&](std::string_view argument, int& k) {
         std::string value;
-        if (!options_done) {
-            if (argument == "--") {
-                options_done = true;
-                continue;
-            }
-            if (argument == "-h" || argument == "--help") {
-                print(count_help);
-                return 0;
-            }
-            if (argument == "--force") {
-                force = true;
-            } else if (argument == "--summary") {
-                summary = true;
-            } else if (argument == "--complete-blocks") {
-                complete_blocks = true;
-            } else if (argument == "-q" || argument == "--quiet") {
-                reading.quiet = true;
-            } else if (takes_value(argument, "--from", "", k, argc, argv, value, "count")) {
-                first_time = time_value(value, "--from");
-                time_span = true;
-            } else if (takes_value(argument, "--to", "", k, argc, argv, value, "count")) {
-                last_time = time_value(value, "--to");
-                time_span = true;
-            } else if (takes_value(argument, "--tables", "", k, argc, argv, value, "count")) {
-                tables = tables_named(value);
-            } else if (takes_value(argument, "--output", "-o", k, argc, argv, value, "count")) {
-                folder = value;
-            } else if (takes_value(argument, "--jobs", "-j", k, argc, argv, value, "count")) {
-                reading.jobs = jobs_value(value, "count");
-            } else if (argument.size() > 1 && argument[0] == '-') {
-                usage_error("count", "unknown option '" + std::string(argument) + "'");
-            } else {
-                take_snapshot_name(argument, snapshot, snapshot_named, "count");
-            }
-            continue;
+        if (argument == "--force") {
+            force = true;
+        } else if (argument == "--summary") {
+            summary = true;
+        } else if (argument == "--complete-blocks") {
+            complete_blocks = true;
+        } else if (takes_value(argument, "--from", "", k, argc, argv, value, "count")) {
+            first_time = time_value(value, "--from");
+            time_span = true;
+        } else if (takes_value(argument, "--to", "", k, argc, argv, value, "count")) {
+            last_time = time_value(value, "--to");
+            time_span = true;
+        } else if (takes_value(argument, "--tables", "", k, argc, argv, value, "count")) {
+            tables = tables_named(value);
+        } else if (takes_value(argument, "--output", "-o", k, argc, argv, value, "count")) {
+            folder = value;
+        } else {
+            return false;
         }
-        take_snapshot_name(argument, snapshot, snapshot_named, "count");
-    }
-    if (!snapshot_named)
-        snapshot = "orbitas.sal";
+        return true;
+    };
+    if (!read_command_line(argc, argv, "count", count_help, reading, snapshot, count_option))
+        return 0;
     if (!folder.empty() && !std::filesystem::is_directory(folder))
         fail_with(folder + ": no such folder");
 
@@ -381,35 +393,11 @@ int count_command(int argc, char** argv)
 
 int check_command(int argc, char** argv)
 {
-    std::string snapshot = "orbitas.sal";
-    bool snapshot_named = false;
+    std::string snapshot;
     reading_options reading;
-    bool options_done = false;
-    for (int k = 0; k < argc; ++k) {
-        const std::string_view argument = argv[k];
-        std::string value;
-        if (!options_done) {
-            if (argument == "--") {
-                options_done = true;
-                continue;
-            }
-            if (argument == "-h" || argument == "--help") {
-                print(check_help);
-                return 0;
-            }
-            if (takes_value(argument, "--jobs", "-j", k, argc, argv, value, "check")) {
-                reading.jobs = jobs_value(value, "check");
-                continue;
-            }
-            if (argument == "-q" || argument == "--quiet") {
-                reading.quiet = true;
-                continue;
-            }
-            if (argument.size() > 1 && argument[0] == '-')
-                usage_error("check", "unknown option '" + std::string(argument) + "'");
-        }
-        take_snapshot_name(argument, snapshot, snapshot_named, "check");
-    }
+    const auto no_option = [](std::string_view, int&) { return false; };
+    if (!read_command_line(argc, argv, "check", check_help, reading, snapshot, no_option))
+        return 0;
     reading_summary summary;
     read_whole(snapshot, summary, convert_block_value, reading);
     print(snapshot + ": " + summary.text() + "\n");

@@ -330,7 +330,7 @@ const char* compressed_forms()
 }
 
 std::unique_ptr<snapshot_input> open_snapshot_source(const std::string& name, source_progress* progress,
-                                                     unsigned threads)
+                                                     [[maybe_unused]] unsigned threads)
 {
     std::unique_ptr<file_input> raw;
     std::atomic<std::uint64_t>* const taken = progress != nullptr ? &progress->bytes : nullptr;
