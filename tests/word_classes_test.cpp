@@ -75,17 +75,19 @@ TEST(WordClasses, FindsLineEndsAndCommasOnlyWithinTheRecord)
 }
 
 // Runs long enough that the byte lanes are summed more than once (past 255
-// rounds of 8 and of 16 bytes), at every start within a vector, with every
-// byte an LF in one run and bytes that differ from an LF by one bit beside them.
+// rounds of 8 and of 16 bytes, and 63 rounds of 128), at every start within a
+// vector, with every byte an LF in one run and bytes that differ from an LF by
+// one bit beside them.
 TEST(LineEnds, CountEveryLineFeedAtEveryStartAndLength)
 {
     std::mt19937 random(12);
     const unsigned char near_line_feed[] = {'\n', '\n', 0x0B, 0x08, 0x8A, 0x0E, 0x00, 0xFF, ' ', '\r'};
-    std::string bytes(9000, '\n');
-    for (std::size_t k = 4500; k < bytes.size(); ++k)
+    std::string bytes(40000, '\n');
+    for (std::size_t k = 20000; k < bytes.size(); ++k)
         bytes[k] = static_cast<char>(near_line_feed[random() % sizeof near_line_feed]);
-    for (const std::size_t from : {0u, 1u, 7u, 15u, 4500u, 4503u})
-        for (const std::size_t length : {0u, 1u, 8u, 15u, 16u, 17u, 2039u, 2040u, 2041u, 4080u, 4095u, 4096u, 4497u}) {
+    for (const std::size_t from : {0u, 1u, 7u, 15u, 31u, 20000u, 20003u})
+        for (const std::size_t length : {0u,    1u,    8u,    15u,   16u,   17u,   2039u,  2040u,  2041u,  4080u,
+                                         4095u, 4096u, 4497u, 8063u, 8064u, 8065u, 8160u, 16128u, 16200u, 19969u}) {
             const char* const first = bytes.data() + from;
             const auto expected = static_cast<std::uint64_t>(std::count(first, first + length, '\n'));
             EXPECT_EQ(count_line_ends(first, first + length), expected) << from << " " << length;

@@ -27,11 +27,23 @@ ESTADOS_VECTOR_TARGET inline std::uint64_t count_line_ends_32(const char*& first
     std::uint64_t count = 0;
     const __m256i line_feed = _mm256_set1_epi8('\n');
     while (last - first >= 32) {
-        const std::size_t rounds = std::min<std::size_t>(static_cast<std::size_t>(last - first) / 32, 255);
+        // 128 bytes a round where there are, each lane counting up to 4 a
+        // round: 63 rounds keep it under 256.
+        const std::size_t rounds = std::min<std::size_t>(static_cast<std::size_t>(last - first) / 128, 63);
         __m256i lanes = _mm256_setzero_si256();
-        for (std::size_t k = 0; k < rounds; ++k, first += 32) {
-            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
-            lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(bytes, line_feed));
+        const auto* at = reinterpret_cast<const __m256i*>(first);
+        for (std::size_t k = 0; k < rounds; ++k, at += 4) {
+            const __m256i pair = _mm256_add_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(at), line_feed),
+                                                 _mm256_cmpeq_epi8(_mm256_loadu_si256(at + 1), line_feed));
+            const __m256i other = _mm256_add_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(at + 2), line_feed),
+                                                  _mm256_cmpeq_epi8(_mm256_loadu_si256(at + 3), line_feed));
+            lanes = _mm256_sub_epi8(lanes, _mm256_add_epi8(pair, other));
+        }
+        first += 128 * rounds;
+        if (rounds == 0) {
+            for (; last - first >= 32; first += 32)
+                lanes = _mm256_sub_epi8(
+                    lanes, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), line_feed));
         }
         const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
         count += static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0)) +
