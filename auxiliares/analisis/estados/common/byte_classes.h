@@ -1,9 +1,15 @@
 #pragma once
 
-// What the bytes between values mean to the reading paths: separators, blanks,
-// line ends (LF, or CR LF), and the ways past them that the plain paths take.
+// What each byte means to the reading, defined once: `byte_class_table` gives
+// the classes of every byte value, from which the predicates here and every
+// body of `classify_block` (block_classes.h) are held to the same bytes.
+// Then the ways past the bytes between values that the plain paths take.
 // Every pointer here lies in the reader's buffer, whose last byte is followed
 // by a '\n' sentinel and readable padding.
+//
+// A CR reads as a blank between values, or ends the line with the LF after
+// it; either way a value ends there and the next one starts past it, so the
+// classes put it with the blanks and leave the line end to the LF.
 
 #include "word_classes.h"
 
@@ -13,21 +19,97 @@
 
 namespace estados {
 
-/// The characters that end a value's text: blank, TAB, comma, semicolon, slash, CR, LF.
-inline constexpr std::array<bool, 256> separator_table = [] {
-    std::array<bool, 256> table{};
-    for (char c : {' ', '\t', ',', ';', '/', '\r', '\n'})
-        table[static_cast<unsigned char>(c)] = true;
+/// The classes of a byte, one bit each; a byte may be in several.
+enum byte_class : std::uint16_t {
+    class_space = 1 << 0,  // the blank alone
+    class_blank = 1 << 1,  // blank and TAB
+    class_spacing = 1 << 2,  // blank, TAB and CR: what stands between values on a line
+    class_line_end = 1 << 3,  // LF
+    class_comma = 1 << 4,  // comma and semicolon, which separate values alike
+    class_semicolon = 1 << 5,
+    class_slash = 1 << 6,
+    class_star = 1 << 7,
+    class_separator = 1 << 8,  // what ends a value's text: spacing, LF, comma, semicolon, slash
+    class_digit = 1 << 9,
+    class_point = 1 << 10,
+    class_sign = 1 << 11,  // + and -
+    class_minus = 1 << 12,
+    class_letter = 1 << 13,  // the exponent letters E, e, D and d
+};
+
+inline constexpr std::array<std::uint16_t, 256> byte_class_table = [] {
+    std::array<std::uint16_t, 256> table{};
+    auto add = [&](char c, unsigned classes) { table[static_cast<unsigned char>(c)] |= static_cast<std::uint16_t>(classes); };
+    add(' ', class_space | class_blank | class_spacing | class_separator);
+    add('\t', class_blank | class_spacing | class_separator);
+    add('\r', class_spacing | class_separator);
+    add('\n', class_line_end | class_separator);
+    add(',', class_comma | class_separator);
+    add(';', class_comma | class_semicolon | class_separator);
+    add('/', class_slash | class_separator);
+    add('*', class_star);
+    for (char c = '0'; c <= '9'; ++c)
+        add(c, class_digit);
+    add('.', class_point);
+    add('+', class_sign);
+    add('-', class_sign | class_minus);
+    for (char c : {'E', 'e', 'D', 'd'})
+        add(c, class_letter);
     return table;
 }();
 
-inline bool is_separator(char c) { return separator_table[static_cast<unsigned char>(c)]; }
+/// Whether `c` is in any of the classes `of` (bits of `byte_class`).
+constexpr bool has_class(char c, unsigned of) { return (byte_class_table[static_cast<unsigned char>(c)] & of) != 0; }
 
-inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool is_digit(char c) { return has_class(c, class_digit); }
+
+/// The blank and TAB: between values, and what the long layout's runs of
+/// blanks are made of. (A CR is one only where no LF follows it.)
+constexpr bool is_blank(char c) { return has_class(c, class_blank); }
+
+/// What ends a value's text.
+constexpr bool is_separator(char c) { return has_class(c, class_separator); }
 
 /// What lies between records and before a record's first value: blanks and
 /// line ends (a CR reads as a blank, or ends the line with the LF after it).
-inline bool is_blank_or_line_end(char c) { return is_blank(c) || c == '\r' || c == '\n'; }
+constexpr bool is_blank_or_line_end(char c) { return has_class(c, class_spacing | class_line_end); }
+
+/// The classes of a 64-byte block, one bit per byte, the first byte in the
+/// lowest bit; each field the bytes of the class of the same name, in the
+/// order of their bits in `byte_class`.
+struct block_classes {
+    std::uint64_t spaces = 0;
+    std::uint64_t blanks = 0;
+    std::uint64_t spacing = 0;
+    std::uint64_t line_ends = 0;
+    std::uint64_t commas = 0;
+    std::uint64_t semicolons = 0;
+    std::uint64_t slashes = 0;
+    std::uint64_t stars = 0;
+    std::uint64_t separators = 0;
+    std::uint64_t digits = 0;
+    std::uint64_t points = 0;
+    std::uint64_t signs = 0;
+    std::uint64_t minus = 0;
+    std::uint64_t letters = 0;
+};
+
+/// The reference body, a byte at a time from the table: what the others must give.
+constexpr block_classes classify_block_bytes(const char* p)
+{
+    block_classes classes;
+    std::uint64_t block_classes::*const fields[] = {
+        &block_classes::spaces,  &block_classes::blanks,     &block_classes::spacing, &block_classes::line_ends,
+        &block_classes::commas,  &block_classes::semicolons, &block_classes::slashes, &block_classes::stars,
+        &block_classes::separators, &block_classes::digits,  &block_classes::points,  &block_classes::signs,
+        &block_classes::minus,   &block_classes::letters};
+    for (unsigned k = 0; k < 64; ++k) {
+        const unsigned of = byte_class_table[static_cast<unsigned char>(p[k])];
+        for (unsigned c = 0; c < std::size(fields); ++c)
+            classes.*fields[c] |= std::uint64_t{(of >> c) & 1u} << k;
+    }
+    return classes;
+}
 
 /// The end of the value text that starts at `p`; the '\n' sentinel stops it.
 inline const char* token_end(const char* p)

@@ -33,11 +33,12 @@ const repeated_bytes repeated_byte_table = [] {
     repeat(bytes.comma, ',');
     repeat(bytes.semicolon, ';');
     repeat(bytes.slash, '/');
+    repeat(bytes.star, '*');
     repeat(bytes.lower_case, 0x20);
     repeat(bytes.lower_e, 'e');
     repeat(bytes.lower_d, 'd');
     repeat(bytes.low_nibble, 0x0F);
-    repeat(bytes.high_classes, class_comma | class_semicolon | class_blank_or_slash | class_control);
+    repeat(bytes.high_classes, half_comma | half_semicolon | half_blank_or_slash | half_control);
     // Every class is a set of bytes whose high half-bytes and low ones may be
     // paired in any way: digits 0x30-0x39, point or slash 0x2E and 0x2F, signs
     // 0x2B and 0x2D, letters 0x44, 0x45, 0x64 and 0x65, comma 0x2C, semicolon
@@ -47,22 +48,22 @@ const repeated_bytes repeated_byte_table = [] {
     unsigned char low[16] = {};
     unsigned char high[16] = {};
     for (int k = 0; k <= 9; ++k)
-        low[k] |= class_digit;
-    low[0x0] |= class_blank_or_slash;
-    low[4] |= class_letter;
-    low[5] |= class_letter;
-    low[0x9] |= class_control;
-    low[0xA] |= class_control;
-    low[0xB] |= class_sign | class_semicolon;
-    low[0xC] |= class_comma;
-    low[0xD] |= class_sign | class_control;
-    low[0xE] |= class_point_or_slash;
-    low[0xF] |= class_point_or_slash | class_blank_or_slash;
-    high[0x0] = class_control;
-    high[0x2] = class_point_or_slash | class_sign | class_comma | class_blank_or_slash;
-    high[0x3] = class_digit | class_semicolon;
-    high[0x4] = class_letter;
-    high[0x6] = class_letter;
+        low[k] |= half_digit;
+    low[0x0] |= half_blank_or_slash;
+    low[4] |= half_letter;
+    low[5] |= half_letter;
+    low[0x9] |= half_control;
+    low[0xA] |= half_control;
+    low[0xB] |= half_sign | half_semicolon;
+    low[0xC] |= half_comma;
+    low[0xD] |= half_sign | half_control;
+    low[0xE] |= half_point_or_slash;
+    low[0xF] |= half_point_or_slash | half_blank_or_slash;
+    high[0x0] = half_control;
+    high[0x2] = half_point_or_slash | half_sign | half_comma | half_blank_or_slash;
+    high[0x3] = half_digit | half_semicolon;
+    high[0x4] = half_letter;
+    high[0x6] = half_letter;
     for (int k = 0; k < 32; ++k) {
         bytes.low_half_classes[k] = low[k % 16];
         bytes.high_half_classes[k] = high[k % 16];

@@ -28,6 +28,7 @@ struct repeated_bytes {
     alignas(32) unsigned char comma[32];
     alignas(32) unsigned char semicolon[32];
     alignas(32) unsigned char slash[32];
+    alignas(32) unsigned char star[32];
     alignas(32) unsigned char lower_case[32];  // the bit that makes a letter lower case
     alignas(32) unsigned char lower_e[32];
     alignas(32) unsigned char lower_d[32];
@@ -44,14 +45,14 @@ struct repeated_bytes {
 
 /// The byte classes of the half-byte tables, one bit each.
 enum nibble_class : unsigned char {
-    class_digit = 1 << 0,
-    class_point_or_slash = 1 << 1,
-    class_sign = 1 << 2,
-    class_letter = 1 << 3,  // E, e, D, d
-    class_comma = 1 << 4,
-    class_semicolon = 1 << 5,
-    class_blank_or_slash = 1 << 6,
-    class_control = 1 << 7,  // TAB, LF, CR
+    half_digit = 1 << 0,
+    half_point_or_slash = 1 << 1,
+    half_sign = 1 << 2,
+    half_letter = 1 << 3,  // E, e, D, d
+    half_comma = 1 << 4,
+    half_semicolon = 1 << 5,
+    half_blank_or_slash = 1 << 6,
+    half_control = 1 << 7,  // TAB, LF, CR
 };
 
 extern const repeated_bytes repeated_byte_table;

@@ -13,8 +13,6 @@
 
 namespace estados::decimal {
 
-constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
 constexpr std::uint64_t integer_powers_of_ten[] = {1,
                                                    10,
                                                    100,

@@ -1,5 +1,7 @@
 #include "long_value.h"
 
+#include "byte_classes.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -14,8 +16,6 @@ constexpr std::int64_t exponent_saturation = 1'000'000'000'000'000;
 
 /// Integer significant digits worth keeping: 11 of them already overflow.
 constexpr int integer_digits_kept = 11;
-
-constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 constexpr std::int64_t saturated(std::int64_t value)
 {

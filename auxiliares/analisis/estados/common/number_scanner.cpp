@@ -1,4 +1,6 @@
 #include "number_scanner.h"
+
+#include "byte_classes.h"
 #include "decimal_conversion.h"
 #include "long_value.h"
 

@@ -11,12 +11,12 @@
 // value-by-value path (which may learn its columns anew). What this path
 // takes, it reads exactly as the full rules do.
 
+#include "block_classes.h"
 #include "byte_constants.h"
 #include "number_scanner.h"
 #include "plain_line.h"
 #include "plain_number.h"
 #include "snapshot_records.h"
-#include "vector_byte_classes.h"
 #include "word_classes.h"
 
 #include <algorithm>
@@ -32,7 +32,6 @@ namespace plain_columns_detail {
 using plain_line_detail::digits_value;
 using plain_line_detail::lowest_bit;
 using plain_number_detail::integer_powers_of_ten;
-using plain_number_detail::is_digit;
 
 constexpr int column_words = 3;  // 192 bytes: a line and its line end
 constexpr int column_bytes = 64 * column_words;
@@ -247,32 +246,29 @@ struct column_check {
 
 ESTADOS_VECTOR_TARGET inline column_check check_columns_avx2(const char* p, const column_layout& layout)
 {
-    using namespace byte_class;
-    const repeated_bytes& is = repeated_byte_table;
-    std::uint64_t same[column_words] = {};  // equal to the learned line's byte
-    std::uint64_t digits[column_words] = {};
-    std::uint64_t blanks[column_words] = {};
-    std::uint64_t signs[column_words] = {};
-    for (int part = 0; part < 2 * column_words; ++part) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
-        const __m256i learned = _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.bytes + 32 * part));
-        const unsigned shift = 32 * static_cast<unsigned>(part % 2);
-        same[part / 2] |= bits32(_mm256_cmpeq_epi8(bytes, learned), shift);
-        digits[part / 2] |= bits32(digits32(bytes), shift);
-        blanks[part / 2] |= bits32(equal32(bytes, is.blank), shift);
-        signs[part / 2] |= bits32(signs32(bytes), shift);
-    }
     column_check check;
     for (int word = 0; word < column_words; ++word) {
-        const std::uint64_t fixed_byte_changed = layout.fixed[word] & ~same[word];
-        const std::uint64_t digit_missing = layout.digits[word] & ~digits[word];
-        const std::uint64_t value_sign_not_blank_or_sign = layout.value_signs[word] & ~(blanks[word] | signs[word]);
-        const std::uint64_t exponent_sign_missing = layout.exponent_signs[word] & ~signs[word];
+        const char* const block = p + 64 * word;
+        std::uint64_t same = 0;  // equal to the learned line's byte
+        for (unsigned part = 0; part < 2; ++part) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
+            const __m256i learned =
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.bytes + 64 * word + 32 * part));
+            same |= block_classes_detail::bits32(_mm256_cmpeq_epi8(bytes, learned), 32 * part);
+        }
+        const block_classes classes = classify_block<true, class_digit | class_space | class_sign>(block);
+        const std::uint64_t fixed_byte_changed = layout.fixed[word] & ~same;
+        const std::uint64_t digit_missing = layout.digits[word] & ~classes.digits;
+        const std::uint64_t value_sign_not_blank_or_sign =
+            layout.value_signs[word] & ~(classes.spaces | classes.signs);
+        const std::uint64_t exponent_sign_missing = layout.exponent_signs[word] & ~classes.signs;
         check.refused |= fixed_byte_changed | digit_missing | value_sign_not_blank_or_sign | exponent_sign_missing;
+        if (word == 0) {
+            check.digits = classes.digits;
+            check.blanks = classes.spaces;
+            check.signs = classes.signs;
+        }
     }
-    check.digits = digits[0];
-    check.blanks = blanks[0];
-    check.signs = signs[0];
     return check;
 }
 

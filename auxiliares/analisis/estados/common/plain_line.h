@@ -9,20 +9,15 @@
 // anything malformed) it leaves to the value-by-value path, and that to the
 // full rules; what it takes, it reads exactly as the full rules do.
 
+#include "block_classes.h"
 #include "byte_constants.h"
 #include "plain_number.h"
 #include "snapshot_records.h"
-#include "vector_byte_classes.h"
-#include "word_classes.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
-
-#if defined(ESTADOS_SSE2)
-#include <emmintrin.h>
-#endif
 
 namespace estados {
 
@@ -30,114 +25,6 @@ namespace plain_line_detail {
 
 /// The bytes the short line's path reads at once: a line must end within them.
 constexpr std::ptrdiff_t window_bytes = 64;
-
-/// One bit per byte of a 64-byte window, the first byte in the lowest bit.
-struct window_classes {
-    std::uint64_t blanks = 0;  // blank, TAB, CR: a CR reads as a blank, or ends the line with the LF after it
-    std::uint64_t points = 0;
-    std::uint64_t signs = 0;
-    std::uint64_t minus = 0;
-    std::uint64_t plain = 0;  // digits, points, signs and blanks: what the values of a plain line are made of
-};
-
-/// The line ends of a window and, where a line ends there, its classes.
-struct line_window {
-    std::uint64_t line_ends;
-    window_classes classes;
-};
-
-/// The line ends and classes of the window from its bit planes, for builds
-/// without SSE2: the planes cost most, and give every class from a few
-/// operations, so that the line ends are not looked for apart.
-inline line_window classify_line_window_words(const char* p)
-{
-    const word_class::byte_planes planes = word_class::planes_of(p);
-    line_window window{planes.equal('\n'), {}};
-    window_classes& classes = window.classes;
-    // TAB (0x09) and CR (0x0D) differ in one bit.
-    classes.blanks = planes.equal(' ') | planes.matching('\t', 0xFB);
-    classes.points = planes.equal('.');
-    classes.minus = planes.equal('-');
-    classes.signs = classes.minus | planes.equal('+');
-    classes.plain = planes.digits() | classes.blanks | classes.points | classes.signs;
-    return window;
-}
-
-#if defined(ESTADOS_SSE2)
-
-// The same two steps 16 bytes at a time, for every x86-64 processor.
-
-inline std::uint64_t window_line_ends_sse2(const char* p)
-{
-    std::uint64_t line_ends = 0;
-    for (unsigned part = 0; part < 4; ++part) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        line_ends |= byte_class::bits16(byte_class::equal16(bytes, '\n'), 16 * part);
-    }
-    return line_ends;
-}
-
-inline window_classes classify_window_sse2(const char* p)
-{
-    using namespace byte_class;
-    window_classes classes;
-    for (unsigned part = 0; part < 4; ++part) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        const __m128i blank = blanks16(bytes);
-        const __m128i point = equal16(bytes, '.');
-        const __m128i minus = equal16(bytes, '-');
-        const __m128i sign = _mm_or_si128(minus, equal16(bytes, '+'));
-        const __m128i plain = _mm_or_si128(_mm_or_si128(digits16(bytes), blank), _mm_or_si128(point, sign));
-        const unsigned shift = 16 * part;
-        classes.blanks |= bits16(blank, shift);
-        classes.points |= bits16(point, shift);
-        classes.signs |= bits16(sign, shift);
-        classes.minus |= bits16(minus, shift);
-        classes.plain |= bits16(plain, shift);
-    }
-    return classes;
-}
-
-#endif
-
-#if defined(ESTADOS_VECTOR_PATHS)
-
-// The same two steps 32 bytes at a time, for builds of the path that may use
-// AVX2 (the caller has made sure the processor has it).
-
-ESTADOS_VECTOR_TARGET inline std::uint64_t window_line_ends_avx2(const char* p)
-{
-    const __m256i line_end = repeated(repeated_byte_table.line_end);
-    const auto low = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), line_end)));
-    const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), line_end)));
-    return low | std::uint64_t{high} << 32;
-}
-
-ESTADOS_VECTOR_TARGET inline window_classes classify_window_avx2(const char* p)
-{
-    using namespace byte_class;
-    const repeated_bytes& is = repeated_byte_table;
-    window_classes classes;
-    for (unsigned part = 0; part < 2; ++part) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
-        const __m256i blank = blanks32(bytes);
-        const __m256i point = equal32(bytes, is.point);
-        const __m256i minus = equal32(bytes, is.minus);
-        const __m256i sign = _mm256_or_si256(minus, equal32(bytes, is.plus));
-        const __m256i plain = _mm256_or_si256(_mm256_or_si256(digits32(bytes), blank), _mm256_or_si256(point, sign));
-        const unsigned shift = 32 * part;
-        classes.blanks |= bits32(blank, shift);
-        classes.points |= bits32(point, shift);
-        classes.signs |= bits32(sign, shift);
-        classes.minus |= bits32(minus, shift);
-        classes.plain |= bits32(plain, shift);
-    }
-    return classes;
-}
-
-#endif
 
 #if defined(ESTADOS_VECTOR_PATHS)
 
@@ -196,28 +83,6 @@ ESTADOS_VECTOR_TARGET inline std::int32_t gathered_digits(const char* text, int 
 
 #endif
 
-/// The line ends of the window at `p` and, where a line ends there, its byte
-/// classes: 32 bytes at a time with `wide`, else 16 where SSE2 is built, else
-/// from the bit planes. The vector builds look for the line ends first, so
-/// that a line too long for the window (the long layout's) is turned down
-/// before anything else is done.
-template <bool wide>
-inline line_window classify_line_window(const char* p)
-{
-#if defined(ESTADOS_VECTOR_PATHS)
-    if constexpr (wide) {
-        const std::uint64_t line_ends = window_line_ends_avx2(p);
-        return {line_ends, line_ends != 0 ? classify_window_avx2(p) : window_classes{}};
-    }
-#endif
-#if defined(ESTADOS_SSE2)
-    const std::uint64_t line_ends = window_line_ends_sse2(p);
-    return {line_ends, line_ends != 0 ? classify_window_sse2(p) : window_classes{}};
-#else
-    return classify_line_window_words(p);
-#endif
-}
-
 using plain_number_detail::digits_value;
 using plain_number_detail::integer_powers_of_ten;
 
@@ -270,7 +135,7 @@ struct value_bits {
 /// at least one digit and perhaps a sign first; false when it has more than 8
 /// digits on a side of the point, which the value-by-value path then converts.
 template <bool wide>
-[[gnu::always_inline]] inline bool convert_plain_real(const char* line, const window_classes& classes,
+[[gnu::always_inline]] inline bool convert_plain_real(const char* line, const block_classes& classes,
                                                       const value_bits& values, int k, double& into)
 {
     const std::uint64_t point_bit = classes.points & ((values.last[k] << 1) - values.first[k]);
@@ -331,13 +196,13 @@ template <unsigned converted, bool wide = false>
 {
     if (end - p < window_bytes)
         return nullptr;
-    const line_window window = classify_line_window<wide>(p);
-    const std::uint64_t line_ends = window.line_ends;
+    constexpr unsigned classes_read = class_spacing | class_line_end | class_digit | class_point | class_sign | class_minus;
+    const block_classes classes = classify_block<wide, classes_read>(p);
+    const std::uint64_t line_ends = classes.line_ends;
     if (line_ends == 0)
         return nullptr;
-    const window_classes& classes = window.classes;
     const std::uint64_t line = (line_ends & (0 - line_ends)) - 1;
-    const std::uint64_t filled = ~classes.blanks & line;
+    const std::uint64_t filled = ~classes.spacing & line;
     const std::uint64_t value_starts = filled & ~(filled << 1);
     const std::uint64_t value_ends = filled & ~(filled >> 1);
 
@@ -377,7 +242,9 @@ template <unsigned converted, bool wide = false>
     // Adding a value's points to its bytes carries from its first point to its
     // end, flipping every point on the way but a second one.
     const std::uint64_t second_points = ((value_bytes ^ (value_bytes + points)) & points) ^ points;
-    const std::uint64_t not_plain = read & ~classes.plain;
+    // What the values of a plain line are made of.
+    const std::uint64_t plain = classes.digits | classes.spacing | classes.points | classes.signs;
+    const std::uint64_t not_plain = read & ~plain;
     const std::uint64_t sign_inside_a_value = signs & ~value_starts;
     const std::uint64_t point_in_identifier = points & ((values.last[0] << 1) - values.first[0]);
     const std::uint64_t lone_point_or_sign = value_starts & value_ends & (points | signs);

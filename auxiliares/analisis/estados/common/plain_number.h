@@ -5,6 +5,7 @@
 // rules in number_scanner.h do; what it does not accept, the caller hands to
 // them.
 
+#include "byte_classes.h"
 #include "decimal_conversion.h"
 #include "number_scanner.h"
 

@@ -13,6 +13,7 @@
 // a line, the buffer's end) it leaves to the full rules, which then read the
 // record from its start; nothing is stored unless the whole record is read.
 
+#include "block_classes.h"
 #include "build_features.h"
 #include "byte_classes.h"
 #include "byte_constants.h"
@@ -20,8 +21,6 @@
 #include "number_scanner.h"
 #include "plain_number.h"
 #include "snapshot_records.h"
-#include "vector_byte_classes.h"
-#include "word_classes.h"
 
 #include <bit>
 #include <cstdint>
@@ -36,18 +35,19 @@ using namespace estados::decimal;
 /// The bytes classified at once, from a value's start: a value must end within them.
 constexpr int window_bytes = 64;
 
-/// One bit per byte of a window, the first byte in the lowest bit.
+/// The classes of a window that this path reads, with where it starts; only
+/// these, since the window is kept in memory for the calls that read it.
 struct window_classes {
     const char* base = nullptr;
-    std::uint64_t separators = 0;  // blank, TAB, CR, LF, comma, semicolon, slash
+    std::uint64_t separators = 0;
     std::uint64_t slashes = 0;
     std::uint64_t marks = 0;  // comma, semicolon, LF and slash: what a separator of blanks lacks
     std::uint64_t commas = 0;  // comma and semicolon
-    std::uint64_t line_ends = 0;  // LF
+    std::uint64_t line_ends = 0;
     std::uint64_t digits = 0;
     std::uint64_t points = 0;
     std::uint64_t signs = 0;
-    std::uint64_t letters = 0;  // the exponent letters E, e, D and d
+    std::uint64_t letters = 0;
 };
 
 /// Whether the windows are classified by vector instructions. Without them
@@ -60,129 +60,17 @@ constexpr bool vector_classes = true;
 constexpr bool vector_classes = false;
 #endif
 
-/// The classes from the window's bit planes, for builds without SSE2. Built
-/// into the caller: returned from a call, they were stored a field at a time
-/// and copied on in wider loads, which wait until every field is written.
-[[gnu::always_inline]] inline window_classes classify_words(const char* p)
-{
-    const word_class::byte_planes planes = word_class::planes_of(p);
-    window_classes classes;
-    classes.base = p;
-    classes.line_ends = planes.equal('\n');
-    classes.commas = planes.equal(',') | planes.equal(';');
-    classes.slashes = planes.equal('/');
-    classes.marks = classes.commas | classes.line_ends | classes.slashes;
-    // TAB (0x09) and CR (0x0D) differ in one bit.
-    classes.separators = classes.marks | planes.equal(' ') | planes.matching('\t', 0xFB);
-    classes.digits = planes.digits();
-    classes.points = planes.equal('.');
-    classes.signs = planes.equal('-') | planes.equal('+');
-    // E, e, D and d: 0x44 with or without 0x01 and 0x20.
-    classes.letters = planes.matching('D', 0xDE);
-    return classes;
-}
-
-#if defined(ESTADOS_SSE2)
-
-inline window_classes classify_sse2(const char* p)
-{
-    using namespace byte_class;
-    window_classes classes;
-    classes.base = p;
-    for (unsigned part = 0; part < 4; ++part) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        const __m128i line_end = equal16(bytes, '\n');
-        const __m128i comma = _mm_or_si128(equal16(bytes, ','), equal16(bytes, ';'));
-        const __m128i slash = equal16(bytes, '/');
-        const __m128i separator =
-            _mm_or_si128(_mm_or_si128(_mm_or_si128(line_end, comma), _mm_or_si128(equal16(bytes, '\r'), slash)),
-                         _mm_or_si128(equal16(bytes, ' '), equal16(bytes, '\t')));
-        const __m128i lowered = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
-        const __m128i letter = _mm_or_si128(equal16(lowered, 'e'), equal16(lowered, 'd'));
-        const __m128i sign = _mm_or_si128(equal16(bytes, '-'), equal16(bytes, '+'));
-        const unsigned shift = 16 * part;
-        classes.separators |= bits16(separator, shift);
-        classes.slashes |= bits16(slash, shift);
-        classes.commas |= bits16(comma, shift);
-        classes.line_ends |= bits16(line_end, shift);
-        classes.digits |= bits16(digits16(bytes), shift);
-        classes.points |= bits16(equal16(bytes, '.'), shift);
-        classes.signs |= bits16(sign, shift);
-        classes.letters |= bits16(letter, shift);
-    }
-    classes.marks = classes.commas | classes.line_ends | classes.slashes;
-    return classes;
-}
-
-#endif
-
-#if defined(ESTADOS_VECTOR_PATHS)
-
-/// One bit for each byte of `class_bits` that has class bit `k`: the bit moved
-/// to the byte's top, where the byte mask is taken from.
-template <int k>
-ESTADOS_VECTOR_TARGET inline std::uint32_t class_mask(__m256i class_bits)
-{
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(class_bits, 7 - k)));
-}
-
-/// The same 32 bytes at a time, for builds of the path that may use AVX2
-/// (the caller has made sure the processor has it): each byte's classes from
-/// two table lookups, one for each half of the byte, each class then one
-/// shift and one mask away. The tables class a slash both with the points and
-/// with the blanks, so that every separator has a class from comma on, and the
-/// points and slashes come apart by the separators.
-ESTADOS_VECTOR_TARGET inline window_classes classify_avx2(const char* p)
-{
-    using namespace byte_class;
-    const repeated_bytes& is = repeated_byte_table;
-    const __m256i nibble = repeated(is.low_nibble);
-    std::uint64_t not_separators = 0;
-    std::uint64_t points_or_slashes = 0;
-    window_classes classes;
-    classes.base = p;
-    for (unsigned part = 0; part < 2; ++part) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
-        const __m256i low = _mm256_shuffle_epi8(repeated(is.low_half_classes), _mm256_and_si256(bytes, nibble));
-        const __m256i high = _mm256_shuffle_epi8(repeated(is.high_half_classes),
-                                                 _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
-        const __m256i class_bits = _mm256_and_si256(low, high);
-        const unsigned shift = 32 * part;
-        not_separators |= bits32(_mm256_cmpeq_epi8(_mm256_and_si256(class_bits, repeated(is.high_classes)),
-                                                   _mm256_setzero_si256()),
-                                 shift);
-        // The semicolon's bit moved onto the comma's, within each byte.
-        classes.commas |= std::uint64_t{class_mask<4>(_mm256_or_si256(class_bits, _mm256_srli_epi16(class_bits, 1)))}
-                          << shift;
-        classes.line_ends |= bits32(equal32(bytes, is.line_end), shift);
-        classes.digits |= std::uint64_t{class_mask<0>(class_bits)} << shift;
-        points_or_slashes |= std::uint64_t{class_mask<1>(class_bits)} << shift;
-        classes.signs |= std::uint64_t{class_mask<2>(class_bits)} << shift;
-        classes.letters |= std::uint64_t{class_mask<3>(class_bits)} << shift;
-    }
-    classes.separators = ~not_separators;
-    classes.points = points_or_slashes & not_separators;
-    classes.slashes = points_or_slashes & classes.separators;
-    classes.marks = classes.commas | classes.line_ends | classes.slashes;
-    return classes;
-}
-
-#endif
-
-/// The classes of the window at `p`: 32 bytes at a time with `wide`, else 16
-/// where SSE2 is built, else from the bit planes.
+/// The classes of the window at `p`. Built into the caller: returned from a
+/// call, they were stored a field at a time and copied on in wider loads,
+/// which wait until every field is written.
 template <bool wide>
-inline window_classes classify(const char* p)
+[[gnu::always_inline]] inline window_classes classify(const char* p)
 {
-#if defined(ESTADOS_VECTOR_PATHS)
-    if constexpr (wide)
-        return classify_avx2(p);
-#endif
-#if defined(ESTADOS_SSE2)
-    return classify_sse2(p);
-#else
-    return classify_words(p);
-#endif
+    constexpr unsigned classes_read = class_separator | class_slash | class_comma | class_line_end | class_digit |
+                                      class_point | class_sign | class_letter;
+    const block_classes of = classify_block<wide, classes_read>(p);
+    return {p,         of.separators, of.slashes, of.commas | of.line_ends | of.slashes, of.commas, of.line_ends,
+            of.digits, of.points,     of.signs,   of.letters};
 }
 
 #if defined(ESTADOS_VECTOR_PATHS)

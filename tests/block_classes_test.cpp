@@ -1,5 +1,5 @@
-#include "plain_line.h"
-#include "plain_window.h"
+#include "block_classes.h"
+#include "build_features.h"
 #include "word_classes.h"
 
 #include <gtest/gtest.h>
@@ -57,26 +57,39 @@ void for_each_window(check expect_classes)
     }
 }
 
-/// The value-by-value path's classes of `w`, against the plain reading of each class.
-void expect_value_classes(const plain_window_detail::window_classes& values, const window& w)
+/// The classes one body gives for `w`, against the table's, byte by byte.
+void expect_table_classes(const block_classes& found, const window& w)
 {
-    EXPECT_EQ(values.base, w.data());
-    EXPECT_EQ(values.separators, bytes_among(w, " \t\r\n,;/"));
-    EXPECT_EQ(values.slashes, bytes_among(w, "/"));
-    EXPECT_EQ(values.marks, bytes_among(w, ",;\n/"));
-    EXPECT_EQ(values.commas, bytes_among(w, ",;"));
-    EXPECT_EQ(values.line_ends, bytes_among(w, "\n"));
-    EXPECT_EQ(values.digits, bytes_among(w, digits));
-    EXPECT_EQ(values.points, bytes_among(w, "."));
-    EXPECT_EQ(values.signs, bytes_among(w, "+-"));
-    EXPECT_EQ(values.letters, bytes_among(w, "EeDd"));
+    const block_classes expected = classify_block_bytes(w.data());
+    EXPECT_EQ(found.spaces, expected.spaces);
+    EXPECT_EQ(found.blanks, expected.blanks);
+    EXPECT_EQ(found.spacing, expected.spacing);
+    EXPECT_EQ(found.line_ends, expected.line_ends);
+    EXPECT_EQ(found.commas, expected.commas);
+    EXPECT_EQ(found.semicolons, expected.semicolons);
+    EXPECT_EQ(found.slashes, expected.slashes);
+    EXPECT_EQ(found.stars, expected.stars);
+    EXPECT_EQ(found.separators, expected.separators);
+    EXPECT_EQ(found.digits, expected.digits);
+    EXPECT_EQ(found.points, expected.points);
+    EXPECT_EQ(found.signs, expected.signs);
+    EXPECT_EQ(found.minus, expected.minus);
+    EXPECT_EQ(found.letters, expected.letters);
 }
+
+#if defined(ESTADOS_VECTOR_PATHS)
+template <bool by_table>
+ESTADOS_VECTOR_TARGET block_classes classify_with_avx2(const char* p)
+{
+    return block_classes_detail::classify_avx2<by_table>(p);
+}
+#endif
 
 }  // namespace
 
 // The bit planes hold each bit of each byte in its place, and their classes
 // mark exactly the bytes of the class.
-TEST(WindowClasses, BitPlanesHoldEveryBitOfEveryByte)
+TEST(BlockClasses, BitPlanesHoldEveryBitOfEveryByte)
 {
     for_each_window([](const window& w) {
         const word_class::byte_planes planes = word_class::planes_of(w.data());
@@ -93,36 +106,41 @@ TEST(WindowClasses, BitPlanesHoldEveryBitOfEveryByte)
     });
 }
 
-// What the short line's path and the value-by-value path read from the
-// planes, against the plain reading of each class.
-TEST(WindowClasses, ClassifyWindowsFromThePlanesAsByteByByte)
+// The table's classes, as the reading rules name them: the reference the
+// bodies are held to below must itself class each byte as the rules do.
+TEST(BlockClasses, TheTableClassesEachByteAsTheRulesDo)
 {
     for_each_window([](const window& w) {
-        const plain_line_detail::line_window line = plain_line_detail::classify_line_window_words(w.data());
-        EXPECT_EQ(line.line_ends, bytes_among(w, "\n"));
-        EXPECT_EQ(line.classes.blanks, bytes_among(w, " \t\r"));
-        EXPECT_EQ(line.classes.points, bytes_among(w, "."));
-        EXPECT_EQ(line.classes.signs, bytes_among(w, "+-"));
-        EXPECT_EQ(line.classes.minus, bytes_among(w, "-"));
-        EXPECT_EQ(line.classes.plain, bytes_among(w, "0123456789 \t\r.+-"));
-
-        expect_value_classes(plain_window_detail::classify_words(w.data()), w);
+        const block_classes classes = classify_block_bytes(w.data());
+        EXPECT_EQ(classes.spaces, bytes_among(w, " "));
+        EXPECT_EQ(classes.blanks, bytes_among(w, " \t"));
+        EXPECT_EQ(classes.spacing, bytes_among(w, " \t\r"));
+        EXPECT_EQ(classes.line_ends, bytes_among(w, "\n"));
+        EXPECT_EQ(classes.commas, bytes_among(w, ",;"));
+        EXPECT_EQ(classes.semicolons, bytes_among(w, ";"));
+        EXPECT_EQ(classes.slashes, bytes_among(w, "/"));
+        EXPECT_EQ(classes.stars, bytes_among(w, "*"));
+        EXPECT_EQ(classes.separators, bytes_among(w, " \t\r\n,;/"));
+        EXPECT_EQ(classes.digits, bytes_among(w, digits));
+        EXPECT_EQ(classes.points, bytes_among(w, "."));
+        EXPECT_EQ(classes.signs, bytes_among(w, "+-"));
+        EXPECT_EQ(classes.minus, bytes_among(w, "-"));
+        EXPECT_EQ(classes.letters, bytes_among(w, "EeDd"));
     });
 }
 
-// The value-by-value path's classes from the vector instructions, where built:
-// the half-byte tables class each byte value as the plain reading does.
-TEST(WindowClasses, ClassifyWindowsWithVectorInstructionsAsByteByByte)
+// Every body of the classifier the build has gives the table's classes for
+// every byte value in every place.
+TEST(BlockClasses, EveryBodyClassesAsTheTable)
 {
+    for_each_window([](const window& w) { expect_table_classes(block_classes_detail::classify_words(w.data()), w); });
 #if defined(ESTADOS_SSE2)
-    for_each_window([](const window& w) { expect_value_classes(plain_window_detail::classify_sse2(w.data()), w); });
+    for_each_window([](const window& w) { expect_table_classes(block_classes_detail::classify_sse2(w.data()), w); });
 #endif
 #if defined(ESTADOS_VECTOR_PATHS)
     if (!processor_has_vector_instructions())
         GTEST_SKIP() << "this processor lacks AVX2";
-    for_each_window([](const window& w) { expect_value_classes(plain_window_detail::classify_avx2(w.data()), w); });
-#endif
-#if !defined(ESTADOS_SSE2) && !defined(ESTADOS_VECTOR_PATHS)
-    GTEST_SKIP() << "built without vector instructions";
+    for_each_window([](const window& w) { expect_table_classes(classify_with_avx2<true>(w.data()), w); });
+    for_each_window([](const window& w) { expect_table_classes(classify_with_avx2<false>(w.data()), w); });
 #endif
 }
