@@ -184,7 +184,7 @@ void byte_buffer::skip_blanks()
 {
     for (;;) {
         const char* p = next_;
-        while (*p == ' ' || *p == '\t')  // the sentinel stops the run at the end of the bytes read
+        while (is_blank(*p))  // the sentinel stops the run at the end of the bytes read
             ++p;
         next_ = p;
         if (p == end_) {

@@ -67,6 +67,13 @@ constexpr bool is_digit(char c) { return has_class(c, class_digit); }
 /// blanks are made of. (A CR is one only where no LF follows it.)
 constexpr bool is_blank(char c) { return has_class(c, class_blank); }
 
+constexpr bool is_sign(char c) { return has_class(c, class_sign); }
+
+constexpr bool is_exponent_letter(char c) { return has_class(c, class_letter); }
+
+/// A comma or a semicolon, which separate values alike.
+constexpr bool is_comma(char c) { return has_class(c, class_comma); }
+
 /// What ends a value's text.
 constexpr bool is_separator(char c) { return has_class(c, class_separator); }
 
@@ -169,7 +176,7 @@ inline const char* past_line_ends(const char* p, const char* end)
 inline const char* past_value_separator(const char* p, const char* end)
 {
     p = past_blanks(p);
-    if (*p == ',' || *p == ';')
+    if (is_comma(*p))
         return past_line_ends(past_blanks(p + 1), end);
     if (line_end_at(p, end) != 0) {
         p = past_line_ends(p, end);

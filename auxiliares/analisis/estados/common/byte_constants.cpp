@@ -30,13 +30,7 @@ const repeated_bytes repeated_byte_table = [] {
     repeat(bytes.point, '.');
     repeat(bytes.minus, '-');
     repeat(bytes.plus, '+');
-    repeat(bytes.comma, ',');
-    repeat(bytes.semicolon, ';');
-    repeat(bytes.slash, '/');
     repeat(bytes.star, '*');
-    repeat(bytes.lower_case, 0x20);
-    repeat(bytes.lower_e, 'e');
-    repeat(bytes.lower_d, 'd');
     repeat(bytes.low_nibble, 0x0F);
     repeat(bytes.high_classes, half_comma | half_semicolon | half_blank_or_slash | half_control);
     // Every class is a set of bytes whose high half-bytes and low ones may be

@@ -25,13 +25,7 @@ struct repeated_bytes {
     alignas(32) unsigned char point[32];
     alignas(32) unsigned char minus[32];
     alignas(32) unsigned char plus[32];
-    alignas(32) unsigned char comma[32];
-    alignas(32) unsigned char semicolon[32];
-    alignas(32) unsigned char slash[32];
     alignas(32) unsigned char star[32];
-    alignas(32) unsigned char lower_case[32];  // the bit that makes a letter lower case
-    alignas(32) unsigned char lower_e[32];
-    alignas(32) unsigned char lower_d[32];
     alignas(32) unsigned char low_nibble[32];  // 0x0F
     alignas(32) unsigned char high_classes[32];  // the classes from comma on, 0xF0: the separators
     // The classes of a byte are the classes of its low half-byte (looked up in

@@ -73,7 +73,7 @@ void long_value_text::take_value(char c)
 
 void long_value_text::take_integer(char c)
 {
-    if (phase_ == phase::start && !digits_seen_ && sign_ == 0 && (c == '+' || c == '-')) {
+    if (phase_ == phase::start && !digits_seen_ && sign_ == 0 && is_sign(c)) {
         sign_ = c;
         return;
     }
@@ -109,7 +109,7 @@ void long_value_text::take_real(char c)
 {
     switch (phase_) {
     case phase::start:
-        if (sign_ == 0 && (c == '+' || c == '-')) {
+        if (sign_ == 0 && is_sign(c)) {
             sign_ = c;
         } else if (is_digit(c) || c == '.') {
             phase_ = phase::mantissa;
@@ -133,9 +133,9 @@ void long_value_text::take_real(char c)
             point_seen_ = true;
         } else if (!digits_seen_) {
             phase_ = phase::malformed;
-        } else if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
+        } else if (is_exponent_letter(c)) {
             phase_ = phase::exponent_letter;
-        } else if (c == '+' || c == '-') {
+        } else if (is_sign(c)) {
             exponent_negative_ = c == '-';
             phase_ = phase::exponent_sign;
         } else {
@@ -143,7 +143,7 @@ void long_value_text::take_real(char c)
         }
         return;
     case phase::exponent_letter:
-        if (c == '+' || c == '-') {
+        if (is_sign(c)) {
             exponent_negative_ = c == '-';
             phase_ = phase::exponent_sign;
             return;

@@ -111,7 +111,7 @@ integer_scan scan_integer(const char* first, const char* last, std::int32_t& val
 {
     const char* p = first;
     bool negative = false;
-    if (p != last && (*p == '+' || *p == '-'))
+    if (p != last && is_sign(*p))
         negative = *p++ == '-';
     if (p == last)
         return integer_scan::malformed;
@@ -133,7 +133,7 @@ bool scan_real(const char* first, const char* last, double* value)
 {
     const char* p = first;
     bool negative = false;
-    if (p != last && (*p == '+' || *p == '-'))
+    if (p != last && is_sign(*p))
         negative = *p++ == '-';
     if (p == last)
         return false;
@@ -190,13 +190,13 @@ bool scan_real(const char* first, const char* last, double* value)
 
     if (p != last) {
         const char c = *p;
-        const bool letter = c == 'e' || c == 'E' || c == 'd' || c == 'D';
+        const bool letter = is_exponent_letter(c);
         if (!letter && c != '+' && c != '-')
             return false;
         if (letter)
             ++p;
         bool exponent_negative = false;
-        if (p != last && (*p == '+' || *p == '-'))
+        if (p != last && is_sign(*p))
             exponent_negative = *p++ == '-';
         if (p == last)
             return false;

@@ -74,12 +74,12 @@ struct column_layout {
 
 /// What may stand in a sign's place: a sign in an exponent's, a blank or a
 /// sign in a value's.
-enum sign_kind : unsigned char { is_sign = 1, is_blank_or_sign = 2 };
+enum sign_kind : unsigned char { sign_only = 1, blank_or_sign = 2 };
 
 inline constexpr auto sign_kind_table = [] {
     std::array<unsigned char, 256> table{};
-    table['+'] = table['-'] = is_sign | is_blank_or_sign;
-    table[' '] = is_blank_or_sign;
+    table['+'] = table['-'] = sign_only | blank_or_sign;
+    table[' '] = blank_or_sign;
     return table;
 }();
 
@@ -109,11 +109,11 @@ inline void spread_layout(column_layout& layout)
     for (const real_columns& real : layout.reals) {
         if ((layout.value_signs[real.sign / 64] >> (real.sign % 64) & 1) != 0) {
             layout.sign_at[layout.sign_count] = real.sign;
-            layout.sign_kinds[layout.sign_count++] = is_blank_or_sign;
+            layout.sign_kinds[layout.sign_count++] = blank_or_sign;
         }
         if (real.exponent_sign != 0) {
             layout.sign_at[layout.sign_count] = real.exponent_sign;
-            layout.sign_kinds[layout.sign_count++] = is_sign;
+            layout.sign_kinds[layout.sign_count++] = sign_only;
         }
     }
 }
@@ -168,7 +168,7 @@ inline bool learn_columns(const char* line, const char* line_end, column_layout&
     // The identifier: its blanks, sign and digits are checked as a whole.
     while (at < length && line[at] == ' ')
         ++at;
-    if (at < length && (line[at] == '-' || line[at] == '+'))
+    if (at < length && is_sign(line[at]))
         ++at;
     const int identifier_first = at;
     while (at < length && is_digit(line[at]))
@@ -187,7 +187,7 @@ inline bool learn_columns(const char* line, const char* line_end, column_layout&
         const int blanks = blank_run();
         if (blanks == 0)
             return false;
-        const bool signed_value = at < length && (line[at] == '-' || line[at] == '+');
+        const bool signed_value = at < length && is_sign(line[at]);
         real.sign = signed_value ? at : at - 1;
         if (signed_value || blanks >= 2) {
             if (!signed_value)
@@ -205,7 +205,7 @@ inline bool learn_columns(const char* line, const char* line_end, column_layout&
         // digits in all: every mantissa whose digits fit 64 bits is taken.
         if (real.whole_count + real.fraction_count > 19)
             return false;
-        if (at >= length || ((line[at] | 0x20) != 'e' && (line[at] | 0x20) != 'd')) {
+        if (at >= length || !is_exponent_letter(line[at])) {
             real.last = at - 1;  // no exponent: a blank or the line end must follow, as checked below
             continue;
         }

@@ -31,7 +31,7 @@ using namespace estados::decimal;
 inline const char* scan_plain_integer(const char* p, std::int32_t& value)
 {
     const bool negative = *p == '-';
-    p += (*p == '-' || *p == '+');
+    p += is_sign(*p);
     const char* first = p;
     std::uint64_t magnitude = 0;
     while (is_digit(*p) && p - first < 10) {
@@ -50,7 +50,7 @@ template <bool convert>
 {
     const char* const text_first = p;
     const bool negative = *p == '-';
-    p += (*p == '-' || *p == '+');
+    p += is_sign(*p);
     std::uint64_t digits = 0;
     const char* first = p;
     p = take_digit_run<convert>(p, digits);
@@ -65,11 +65,10 @@ template <bool convert>
     if (digit_count == 0 || digit_count > 19)
         return nullptr;
     int exponent = 0;
-    const char letter = static_cast<char>(*p | 0x20);
-    if (letter == 'e' || letter == 'd') {
+    if (is_exponent_letter(*p)) {
         ++p;
         const bool exponent_negative = *p == '-';
-        p += (*p == '-' || *p == '+');
+        p += is_sign(*p);
         if (is_digit(p[0]) && is_digit(p[1]) && !is_digit(p[2])) {
             // The common exponent, of two digits.
             exponent = (p[0] - '0') * 10 + (p[1] - '0');

@@ -275,7 +275,7 @@ struct separator_taken {
 inline const char* past_quiet(const char* p, const char* end)
 {
     for (;;) {
-        if (*p == ' ' || *p == '\t' || (*p == '\r' && p + 1 < end && p[1] != '\n'))
+        if (is_blank(*p) || (*p == '\r' && p + 1 < end && p[1] != '\n'))
             ++p;
         else
             return p;
@@ -290,11 +290,11 @@ inline const char* past_quiet(const char* p, const char* end)
 {
     p = past_quiet(p, end);
     int nulls = 0;
-    const bool comma = *p == ',' || *p == ';';
+    const bool comma = is_comma(*p);
     if (comma) {
         p = past_quiet(p + 1, end);
         // Each further comma or semicolon stands for a null value.
-        while (*p == ',' || *p == ';') {
+        while (is_comma(*p)) {
             ++nulls;
             p = past_quiet(p + 1, end);
         }

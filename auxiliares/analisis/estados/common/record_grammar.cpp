@@ -1,5 +1,6 @@
 #include "record_grammar.h"
 
+#include "byte_classes.h"
 #include "failure_reasons.h"
 #include "number_scanner.h"
 #include "process_end.h"
@@ -26,6 +27,10 @@ struct pending_repeat {
     std::int32_t integer = 0;
     double real = 0.0;
 };
+
+/// Whether what `byte_buffer::look` gave is a comma or semicolon (never its
+/// line end or end of the file).
+bool is_comma_byte(int c) { return c >= 0 && is_comma(static_cast<char>(c)); }
 
 std::string_view type_name(item_type type) { return type == item_type::integer ? "INTEGER" : "REAL"; }
 
@@ -163,7 +168,7 @@ position find_value_position(byte_buffer& bytes, context& where)
     if (where == context::record_start) {
         bytes.skip_blanks();
         const int c = bytes.look();
-        if (c == ',' || c == ';')
+        if (is_comma_byte(c))
             return position::null_value;
         if (c == '/')
             return position::slash;
@@ -179,7 +184,7 @@ position find_value_position(byte_buffer& bytes, context& where)
         return position::value;
     if (where == context::after_comma) {
         const int c = bytes.look();
-        if (c == ',' || c == ';')
+        if (is_comma_byte(c))
             return position::null_value;
         if (c == '/')
             return position::slash;
@@ -215,7 +220,7 @@ position find_value_position(byte_buffer& bytes, context& where)
         }
         if (c == byte_buffer::end_of_file)
             return position::end_of_file;
-        if (c == ',' || c == ';')
+        if (is_comma_byte(c))
             return position::null_value;
         if (c == '/')
             return position::slash;
@@ -229,7 +234,7 @@ context consume_separator(byte_buffer& bytes)
 {
     bytes.skip_blanks();
     const int c = bytes.look();
-    if (c == ',' || c == ';') {
+    if (is_comma_byte(c)) {
         bytes.advance();
         return consume_after_comma(bytes);
     }
