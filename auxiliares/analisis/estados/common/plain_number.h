@@ -45,6 +45,26 @@ inline const char* scan_plain_integer(const char* p, std::int32_t& value)
     return p;
 }
 
+/// The value of a plain real from its scanned form: `digits` (at most 19
+/// decimal digits, the point taken out) times ten to `power`, negative or not,
+/// converted the fast way. Within a hair of a point halfway between two
+/// doubles, or far out, the general conversion decides from the value's text
+/// [first, last), sign included, and the record stays on the path that
+/// scanned it. `digit_counts_vary`: the count of digits changes from value to
+/// value, so that a branch on it would not be predicted (convert_any_digits).
+/// False only when the general conversion does not take the text.
+template <bool digit_counts_vary>
+[[gnu::always_inline]] inline bool convert_scanned_real(bool negative, std::uint64_t digits, int power,
+                                                        const char* first, const char* last, double& value)
+{
+    double magnitude = 0.0;
+    if (digits != 0 && !(digit_counts_vary ? convert_any_digits(digits, power, magnitude)
+                                           : convert_short(digits, power, magnitude)))
+        return scan_real(first, last, &value);
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 template <bool convert>
 [[gnu::always_inline]] inline const char* scan_plain_real_as(const char* p, double* value)
 {
@@ -84,13 +104,8 @@ template <bool convert>
             exponent = -exponent;
     }
     if constexpr (convert) {
-        double magnitude = 0.0;
-        if (digits != 0 && !convert_any_digits(digits, exponent - fraction_count, magnitude)) {
-            // Within a hair of a point halfway between two doubles: the general
-            // conversion decides, and the record stays on this path.
-            return scan_real(text_first, p, value) ? p : nullptr;
-        }
-        *value = negative ? -magnitude : magnitude;
+        if (!convert_scanned_real<true>(negative, digits, exponent - fraction_count, text_first, p, *value))
+            return nullptr;
     }
     return p;
 }
@@ -102,6 +117,7 @@ inline const char* scan_plain_real(const char* p, double* value)
 
 }  // namespace plain_number_detail
 
+using plain_number_detail::convert_scanned_real;
 using plain_number_detail::scan_plain_integer;
 using plain_number_detail::scan_plain_real;
 using plain_number_detail::scan_plain_real_as;

@@ -204,11 +204,7 @@ template <bool wide>
         // At most 19 digits: the whole digits shifted past the fraction's fit 64 bits.
         mantissa = digit_run_value(text + mantissa_first, whole_count) * integer_powers_of_ten[fraction_count] +
                    digit_run_value(text + point_at + 1, fraction_count);
-    double magnitude = 0.0;
-    if (mantissa != 0 && !convert_any_digits(mantissa, exponent - fraction_count, magnitude))
-        return scan_real(text, text + length, value);  // next to a halfway point, or far out
-    *value = text[0] == '-' ? -magnitude : magnitude;
-    return true;
+    return convert_scanned_real<true>(text[0] == '-', mantissa, exponent - fraction_count, text, text + length, *value);
 }
 
 /// Checks and converts the integer value of `length` bytes at `text`, at bit
