@@ -13,6 +13,7 @@
 #include "byte_constants.h"
 #include "plain_number.h"
 #include "snapshot_records.h"
+#include "value_forms.h"
 
 #include <bit>
 #include <cstddef>
@@ -230,27 +231,12 @@ template <unsigned converted, bool wide = false>
     if (seventh_end == 0)
         return nullptr;  // a longer line, a record continued on the next line, or no record
 
-    // Up to the seventh value only digits, points, signs and blanks; what
-    // follows it on the line is passed over. Each value is checked at once,
-    // by whole masks: a sign only first, at most one point and none in the
-    // identifier, and a digit in each, which only the values ".", "-", "+",
-    // "-." and "+." lack once the rest holds.
+    // Up to the seventh value only plain reals without an exponent, the
+    // first with no point either; what follows it on the line is passed over.
     const std::uint64_t read = (seventh_end << 1) - 1;
-    const std::uint64_t value_bytes = filled & read;
     const std::uint64_t points = classes.points & read;
-    const std::uint64_t signs = classes.signs & read;
-    // Adding a value's points to its bytes carries from its first point to its
-    // end, flipping every point on the way but a second one.
-    const std::uint64_t second_points = ((value_bytes ^ (value_bytes + points)) & points) ^ points;
-    // What the values of a plain line are made of.
-    const std::uint64_t plain = classes.digits | classes.spacing | classes.points | classes.signs;
-    const std::uint64_t not_plain = read & ~plain;
-    const std::uint64_t sign_inside_a_value = signs & ~value_starts;
     const std::uint64_t point_in_identifier = points & ((values.last[0] << 1) - values.first[0]);
-    const std::uint64_t lone_point_or_sign = value_starts & value_ends & (points | signs);
-    const std::uint64_t sign_then_point_alone = (value_starts & signs) << 1 & value_ends & points;
-    if ((not_plain | sign_inside_a_value | second_points | point_in_identifier | lone_point_or_sign |
-         sign_then_point_alone) != 0)
+    if ((real_form_faults({filled & read, classes.digits, points, classes.signs & read, 0}) | point_in_identifier) != 0)
         return nullptr;
 
     // Up to 8 digits: the identifier cannot overflow.

@@ -21,6 +21,7 @@
 #include "number_scanner.h"
 #include "plain_number.h"
 #include "snapshot_records.h"
+#include "value_forms.h"
 
 #include <bit>
 #include <cstdint>
@@ -337,14 +338,6 @@ inline int nth_bit(std::uint64_t bits, int n)
     return std::countr_zero(bits);
 }
 
-/// Within each run of set bits of `runs`, the bits of `marks` after the first
-/// one in that run: adding the run's first mark carries up to the run's end,
-/// clearing every bit on the way, and a later mark is then set again.
-inline std::uint64_t second_in_run(std::uint64_t runs, std::uint64_t marks)
-{
-    return ((runs ^ (runs + marks)) & marks) ^ marks;
-}
-
 /// The last `count` values of a record, none of them converted, from the
 /// value at bit `offset` of `classes` on: checked at once when they and the
 /// separators between them lie in the window, with a few operations on the masks
@@ -364,33 +357,16 @@ inline const char* take_plain_tail(const window_classes& classes, int offset, in
     if (last >= window_bytes - 1 - offset || first + last + 1 >= end)
         return nullptr;
     const std::uint64_t span = (std::uint64_t{2} << last) - 1;
-    const std::uint64_t value_bytes = values & span;
-    const std::uint64_t starts = value_bytes & ~(value_bytes << 1);
-    const std::uint64_t digits = classes.digits >> offset;
-    const std::uint64_t points = (classes.points >> offset) & span;
-    const std::uint64_t signs = (classes.signs >> offset) & span;
-    const std::uint64_t letters = (classes.letters >> offset) & span;
     const std::uint64_t gaps = ~values & span;
     const std::uint64_t commas = (classes.commas >> offset) & span;
     const std::uint64_t line_ends_between = (classes.line_ends >> offset) & span;
-    // Within a value, from its exponent letter to its end; and before it.
-    const std::uint64_t exponents = (value_bytes ^ (value_bytes + letters)) & value_bytes;
-    const std::uint64_t mantissas = value_bytes & ~exponents;
-    const std::uint64_t mantissa_ends = mantissas & ~(mantissas >> 1);
-    const std::uint64_t mantissa_others = mantissas & ~digits;
     const std::uint64_t not_plain =
         // a slash, two commas between two values, a comma after a line end
-        // (a null value, or one this path leaves alone); bytes no value is made of
+        // (a null value, or one this path leaves alone)
         ((classes.slashes >> offset) & span) | second_in_run(gaps, commas) |
-        (commas & (gaps ^ (gaps + line_ends_between)) & gaps) | (value_bytes & ~(digits | points | signs | letters)) |
-        // a sign but first or right after the letter; a letter first, or
-        // without a digit, or a sign and a digit, after it
-        (signs & ~(starts | letters << 1)) | (letters & starts) |
-        (letters & ~((digits >> 1) | (signs >> 1 & digits >> 2))) |
-        // a second letter or point, or a point after the letter
-        second_in_run(value_bytes, letters) | second_in_run(value_bytes, points) | (points & exponents) |
-        // a mantissa without a digit: a sign or a point alone, or a sign and a point
-        (starts & mantissa_ends & mantissa_others) | ((starts & mantissa_others) << 1 & mantissa_ends & mantissa_others);
+        (commas & (gaps ^ (gaps + line_ends_between)) & gaps) |
+        real_form_faults({values & span, classes.digits >> offset, (classes.points >> offset) & span,
+                          (classes.signs >> offset) & span, (classes.letters >> offset) & span});
     if (not_plain != 0)
         return nullptr;
     // Whatever follows the last value on its line is passed over.
