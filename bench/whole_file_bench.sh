@@ -24,7 +24,7 @@
 #                                  [--compare-build LABEL=DIR]... [--no-peers]
 #
 # STYLE is one of the generator's layouts (long, short, moving, shortest,
-# shortest-comma, shortest-semicolon, column, fortran-e, fortran-d, numpy,
+# shortest-comma, shortest-semicolon, column, fortran-e, fortran-d, fortran-f, numpy,
 # hostile); "all" runs every
 # layout in turn, one table each. --crlf gives the files CR LF line ends.
 # Each --compare-build adds another build's tools, timed in the same rounds
@@ -45,7 +45,7 @@ data_dir="${TMPDIR:-/tmp}/estados-bench"
 # Fixed so that a reused file and a regenerated one hold the same bytes.
 seed=1
 tools=(perinc recinc recper recperinc)
-all_styles=(long short moving shortest shortest-comma shortest-semicolon column fortran-e fortran-d numpy hostile)
+all_styles=(long short moving shortest shortest-comma shortest-semicolon column fortran-e fortran-d fortran-f numpy hostile)
 crlf=
 compare_labels=()
 compare_dirs=()
@@ -194,7 +194,7 @@ node_peer_command() {
 node_peers_for() {
     case $1 in
         short | shortest | numpy) echo duckdb duckdb-any polars ;;
-        long | moving | fortran-e | fortran-d) echo duckdb-any ;;
+        long | moving | fortran-e | fortran-d | fortran-f) echo duckdb-any ;;
     esac
 }
 

@@ -703,6 +703,61 @@ TEST_F(SnapshotReader, FastPathReadsShortLinesExactlyAsTheFullRules)
         dir_, 6, [](std::uint64_t seed) { return short_lines_snapshot(seed, 20'000); });
 }
 
+/// Body records whose reals have more than 19 digits, as fixed fields of many
+/// decimals write them (F25.17 gives 20 digits from 100 on), with leading
+/// zeros before or after the point, and values whose digits past the 19th
+/// put them a hair from, or right at, a point halfway between two doubles.
+std::string many_digit_snapshot(std::uint64_t seed, int records)
+{
+    dice pick{seed * 0x9E3779B97F4A7C15 + 7};
+    auto digits = [&](unsigned count) {
+        std::string text;
+        for (unsigned k = 0; k < count; ++k)
+            text += static_cast<char>('0' + pick(10));
+        return text;
+    };
+    auto real = [&]() -> std::string {
+        const char* const hard[] = {
+            "9007199254740993.0000000000001",  // just above the half between 2^53 and 2^53 + 2
+            "9007199254740992.9999999999999",  // just below 2^53 + 1, the half
+            "9007199254740993.0000000000000",  // the half itself: to even
+            "9007199254740993",
+            "0.1000000000000000055511151231257827021181583404541015625",  // 0.1 as a double, exactly
+            "0.1000000000000000055511151231257827021181583404541015626",
+            "1.00000000000000011102230246251565404236316680908203125",  // 1 and half an ulp
+            "1.00000000000000011102230246251565404236316680908203124",
+            "1.00000000000000011102230246251565404236316680908203126",
+            "00000000000000000000000000001.5",
+            "0.0000000000000000000000000012345678901234567890123",
+            "-311.57380477239041738",
+            "123456789012345678901234567890.5E-10",
+            "1.2345678901234567890123456789D+300",
+            "1.2345678901234567890123456789e-320",
+            "99999999999999999999.999999999",
+            "0.00000000000000000000"};
+        switch (pick(4)) {
+        case 0: return hard[pick(std::size(hard))];
+        case 1: return (pick(2) == 0 ? "-" : "") + digits(1 + pick(4)) + "." + digits(17);  // F25.17
+        case 2: return "0." + digits(17 + pick(6)) + (pick(2) == 0 ? "E+0" : "D-0") + digits(1);
+        default: return digits(1 + pick(3)) + "." + digits(1 + pick(30));
+        }
+    };
+    std::string text = std::string(two_header_lines) + "0.0 " + std::to_string(records) + "\n";
+    for (int k = 0; k < records; ++k) {
+        text += std::to_string(k);
+        for (int item = 0; item < 6; ++item)
+            text += "  " + real();
+        text += pick(4) == 0 ? "\r\n" : "\n";
+    }
+    return text;
+}
+
+TEST_F(SnapshotReader, FastPathReadsMantissasOfManyDigitsExactlyAsTheFullRules)
+{
+    expect_generated_snapshots_read_as_the_full_rules(
+        dir_, 6, [](std::uint64_t seed) { return many_digit_snapshot(seed, 5'000); });
+}
+
 /// Body records whose values are separated mostly by commas and semicolons,
 /// with every separator near them that means more: null values, a comma or
 /// semicolon before a line end or first on a line, slashes, lone CRs.
@@ -767,7 +822,7 @@ TEST_F(SnapshotReader, FastPathReadsEveryGeneratedLayoutExactlyAsTheFullRules)
 {
     for (const char* style :
          {"long", "short", "moving", "shortest", "shortest-comma", "shortest-semicolon", "column", "fortran-e",
-          "fortran-d", "numpy", "hostile"}) {
+          "fortran-d", "fortran-f", "numpy", "hostile"}) {
         for (const char* line_ends : {"", "--crlf"}) {
             SCOPED_TRACE(::testing::Message() << style << " " << line_ends);
             testing::child_options generate;

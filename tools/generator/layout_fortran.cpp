@@ -1,7 +1,11 @@
 // The Fortran layouts: the E24.17 and D24.17 edit descriptors in fields of 25
 // (1X, E24.17), the identifier as I8. Fortran's E form writes a leading "0."
 // and all 17 significant digits after the point; an exponent beyond 99 loses
-// its letter (0.12345678901234567-100), as the standard has it.
+// its letter (0.12345678901234567-100), as the standard has it. And F25.17,
+// a fixed point with 17 decimals whatever the magnitude: up to 23 digits,
+// more than a double's 17 significant ones, which Fortran writes from the
+// double's exact binary value; the digits past the 17 drawn are random here,
+// as that tail looks.
 
 #include "formatters.h"
 #include "layouts.h"
@@ -37,6 +41,49 @@ char* put_fortran_e(char* out, const decimal_real& value, char letter, int width
     return std::to_chars(out, out + 3, magnitude).ptr;
 }
 
+// [-]w.ddddddddddddddddd, 17 decimals, right-aligned in 25 bytes: the drawn
+// digits where they fall, random ones after them, and the decimals of a value
+// below 10^-1 cut at the 17th (every drawn value has at most 6 whole digits
+// with its sign, and fits).
+char* put_fortran_f(char* out, const decimal_real& value, random_source& random)
+{
+    constexpr int decimals = 17;
+    char digits[significant_digits + 1];
+    if (value.mantissa == 0)
+        std::memset(digits, '0', significant_digits);
+    else
+        std::to_chars(digits, digits + significant_digits, value.mantissa);
+    const int power = leading_power(value);  // of digits[0]
+    const bool minus = value.negative && value.mantissa != 0;
+    const int whole_count = power >= 0 ? power + 1 : 1;
+    out = put_blanks(out, 25 - ((minus ? 1 : 0) + whole_count + 1 + decimals));
+    if (minus)
+        *out++ = '-';
+    // The digit of the place 10^place: drawn, 0 before the drawn ones, random past them.
+    auto digit_at = [&](int place) {
+        const int k = power - place;
+        if (k < 0)
+            return '0';
+        if (k < significant_digits && value.mantissa != 0)
+            return digits[k];
+        return value.mantissa == 0 ? '0' : static_cast<char>('0' + random.below(10));
+    };
+    for (int place = whole_count - 1; place >= 0; --place)
+        *out++ = digit_at(place);
+    *out++ = '.';
+    for (int place = -1; place >= -decimals; --place)
+        *out++ = digit_at(place);
+    return out;
+}
+
+char* record_f(char* out, const line_context& line, const orbit& body)
+{
+    out = put_unsigned(out, body.identifier, 8);
+    for (const auto& value : body.values)
+        out = put_fortran_f(out, value, line.random);
+    return put_text(out, line.line_end);
+}
+
 template <char letter>
 char* header(char* out, const line_context& line, const block_start& block)
 {
@@ -61,5 +108,8 @@ const layout fortran_e_layout{"fortran-e",
                               "        fortran-d the same with D exponents (0.74221290304772333D+03)\n",
                               header<'E'>, record<'E'>};
 const layout fortran_d_layout{"fortran-d", "", header<'D'>, record<'D'>};
+const layout fortran_f_layout{"fortran-f",
+                              "fortran-f Fortran's F25.17, 17 decimals at any magnitude (311.57380477239041738)\n",
+                              header<'E'>, record_f};
 
 }  // namespace generator

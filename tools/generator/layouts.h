@@ -18,6 +18,7 @@ extern const layout column_layout;
 extern const layout hostile_layout;
 extern const layout fortran_e_layout;
 extern const layout fortran_d_layout;
+extern const layout fortran_f_layout;
 extern const layout numpy_layout;
 
 // Every layout, in the order --help lists them.
@@ -25,7 +26,7 @@ inline constexpr std::array layouts{
     &long_layout,     &short_layout,          &moving_layout,
     &shortest_layout, &shortest_comma_layout, &shortest_semicolon_layout,
     &column_layout,   &fortran_e_layout,      &fortran_d_layout,
-    &numpy_layout,    &hostile_layout,
+    &fortran_f_layout, &numpy_layout,         &hostile_layout,
 };
 
 }  // namespace generator

@@ -21,7 +21,7 @@ namespace plain_number_detail {
 using namespace estados::decimal;
 
 /// The common forms only, for text in a buffer that goes on past it: an
-/// optional sign, at most 19 digits with at most one point, and an optional
+/// optional sign, digits with at most one point, and an optional
 /// exponent of E, e, D or d with up to 4 digits; integers of at most 10
 /// digits. Returns where the value stopped, or null when the text is not of
 /// these forms (the caller then uses the full rules). The text must be
@@ -65,6 +65,57 @@ template <bool digit_counts_vary>
     return true;
 }
 
+/// The value of a plain real whose mantissa has more than 19 digits (fixed
+/// fields of many decimals write them: F25.17 gives 20 for a value of 100 or
+/// more): its whole digits at `whole`, `whole_count` of them, and its
+/// fraction's at `fraction`, times ten to `exponent`. Its first 19
+/// significant digits are kept; where a digit left out is not 0, the value
+/// lies strictly between the kept digits and one unit more in their last
+/// place, and rounding is monotonic, so where both bounds round to the same
+/// double that is the value's. Elsewhere (the rare value right at a point
+/// halfway between two doubles, or far out) the general conversion decides
+/// from the text [first, last), as in convert_scanned_real.
+[[gnu::noinline]] inline bool convert_long_mantissa(bool negative, const char* whole, int whole_count,
+                                                    const char* fraction, int fraction_count, int exponent,
+                                                    const char* first, const char* last, double& value)
+{
+    std::uint64_t digits = 0;
+    int left_out = 0;
+    bool truncated = false;
+    if (whole_count > 0 && whole_count <= 19 && whole[0] != '0') {
+        // The common case, a first digit that is not 0: the whole digits and
+        // the fraction's first, by words.
+        const int taken = 19 - whole_count;
+        digits = digit_run_value(whole, whole_count) * integer_powers_of_ten[taken] + digit_run_value(fraction, taken);
+        left_out = fraction_count - taken;
+        for (int k = taken; k < fraction_count; ++k)
+            truncated = truncated || fraction[k] != '0';
+    } else {
+        int kept = 0;
+        for (int k = 0; k < whole_count + fraction_count; ++k) {
+            const char c = k < whole_count ? whole[k] : fraction[k - whole_count];
+            if (kept == 0 && c == '0')
+                continue;  // a leading zero
+            if (kept < 19) {
+                digits = digits * 10 + static_cast<unsigned>(c - '0');
+                ++kept;
+            } else {
+                truncated = truncated || c != '0';
+                ++left_out;
+            }
+        }
+    }
+    const int power = exponent + left_out - fraction_count;
+    if (!truncated)
+        return convert_scanned_real<true>(negative, digits, power, first, last, value);
+    double low = 0.0;
+    double high = 0.0;
+    if (!convert_any_digits(digits, power, low) || !convert_any_digits(digits + 1, power, high) || low != high)
+        return scan_real(first, last, &value);
+    value = negative ? -low : low;
+    return true;
+}
+
 template <bool convert>
 [[gnu::always_inline]] inline const char* scan_plain_real_as(const char* p, double* value)
 {
@@ -74,15 +125,17 @@ template <bool convert>
     std::uint64_t digits = 0;
     const char* first = p;
     p = take_digit_run<convert>(p, digits);
-    int digit_count = static_cast<int>(p - first);
+    const int whole_count = static_cast<int>(p - first);
+    int digit_count = whole_count;
     int fraction_count = 0;
+    const char* fraction = p;
     if (*p == '.') {
-        const char* fraction = ++p;
+        fraction = ++p;
         p = take_digit_run<convert>(p, digits);
         fraction_count = static_cast<int>(p - fraction);
         digit_count += fraction_count;
     }
-    if (digit_count == 0 || digit_count > 19)
+    if (digit_count == 0)
         return nullptr;
     int exponent = 0;
     if (is_exponent_letter(*p)) {
@@ -104,8 +157,13 @@ template <bool convert>
             exponent = -exponent;
     }
     if constexpr (convert) {
-        if (!convert_scanned_real<true>(negative, digits, exponent - fraction_count, text_first, p, *value))
+        if (digit_count > 19) [[unlikely]] {
+            if (!convert_long_mantissa(negative, first, whole_count, fraction, fraction_count, exponent, text_first, p,
+                                       *value))
+                return nullptr;
+        } else if (!convert_scanned_real<true>(negative, digits, exponent - fraction_count, text_first, p, *value)) {
             return nullptr;
+        }
     }
     return p;
 }
@@ -117,6 +175,7 @@ inline const char* scan_plain_real(const char* p, double* value)
 
 }  // namespace plain_number_detail
 
+using plain_number_detail::convert_long_mantissa;
 using plain_number_detail::convert_scanned_real;
 using plain_number_detail::scan_plain_integer;
 using plain_number_detail::scan_plain_real;

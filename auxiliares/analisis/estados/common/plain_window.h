@@ -166,9 +166,9 @@ struct real_bytes {
 
 /// Checks the real value of `length` bytes at `text`, which starts at bit
 /// `offset` of `classes`, and converts it into `value`. False when it is not
-/// of the plain forms: an optional sign, at most 19 digits with
-/// at most one point among them, and an optional exponent of E, e, D or d, an
-/// optional sign and 1 to 4 digits.
+/// of the plain forms: an optional sign, digits with at most one point among
+/// them, and an optional exponent of E, e, D or d, an optional sign and 1 to
+/// 4 digits.
 template <bool wide>
 [[gnu::always_inline]] inline bool take_real(const char* text, int length, const window_classes& classes, int offset,
                                              double* value)
@@ -184,7 +184,7 @@ template <bool wide>
     const int point_at = point != 0 ? std::countr_zero(point) : mantissa_end;
     const int whole_count = point_at - mantissa_first;
     const int fraction_count = point != 0 ? mantissa_end - point_at - 1 : 0;
-    if (whole_count + fraction_count == 0 || whole_count + fraction_count > 19)
+    if (whole_count + fraction_count == 0)
         return false;
     int exponent = 0;
     if (letter != 0) {
@@ -196,6 +196,9 @@ template <bool wide>
         if (text[exponent_first - 1] == '-')
             exponent = -exponent;
     }
+    if (whole_count + fraction_count > 19) [[unlikely]]
+        return convert_long_mantissa(text[0] == '-', text + mantissa_first, whole_count, text + point_at + 1,
+                                     fraction_count, exponent, text, text + length, *value);
     std::uint64_t mantissa = 0;
 #if defined(ESTADOS_VECTOR_PATHS)
     if constexpr (wide)
