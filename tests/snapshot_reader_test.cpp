@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -838,14 +840,16 @@ TEST_F(SnapshotReader, FastPathReadsEveryGeneratedLayoutExactlyAsTheFullRules)
 }
 
 /// Long body record lines in fixed columns, an identifier of width 8 and six
-/// reals of width 23 with 17 digits and an exponent, as an integration writes
-/// them; with signs in any column, runs of lines in other columns, and now and
+/// reals of width 23 with 17 digits and an exponent (or, with `fixed_point`,
+/// 16 decimals and no exponent, as Fortran's F form writes them: the whole
+/// digits right-aligned before a point in a fixed column), as an integration
+/// writes them; with signs in any column, runs of lines in other columns, and now and
 /// then a byte changed for another the full rules read too (a digit or a blank
 /// for a digit, a TAB, lone CR, comma or digit for a blank, another exponent
 /// letter, the other sign or a digit for a sign, a digit for a point), a
 /// longer identifier or exponent, a tail, a CR LF
 /// or a record continued on the next line.
-std::string fixed_columns_snapshot(std::uint64_t seed, int records)
+std::string fixed_columns_snapshot(std::uint64_t seed, int records, bool fixed_point = false)
 {
     dice pick{seed * 0x9E3779B97F4A7C15 + 5};
     auto unit = [&] { return pick(1'000'000) / 1e6; };
@@ -890,8 +894,10 @@ std::string fixed_columns_snapshot(std::uint64_t seed, int records)
             double value = std::pow(10.0, 6 * unit() - 3) * (pick(4) == 0 ? -1 : 1);
             if (pick(1000) == 0)
                 value = pick(2) == 0 ? 1e150 : 0.0;  // a three-digit exponent, or zero
-            length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %*.*E",
-                                    precision + 7, precision, value);
+            if (fixed_point && std::fabs(value) >= 1e100)
+                value = 0.0;
+            length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
+                                    fixed_point ? " %*.*f" : " %*.*E", precision + 7, precision, value);
         }
         const bool byte_changed = pick(60) == 0;
         if (byte_changed && pick(4) == 0) {
@@ -922,6 +928,8 @@ TEST_F(SnapshotReader, FastPathReadsFixedColumnsExactlyAsTheFullRules)
     // (The fixed columns serve the sets of reals the tools convert.)
     expect_generated_snapshots_read_as_the_full_rules(
         dir_, 8, [](std::uint64_t seed) { return fixed_columns_snapshot(seed, 6'000); });
+    expect_generated_snapshots_read_as_the_full_rules(
+        dir_, 8, [](std::uint64_t seed) { return fixed_columns_snapshot(seed, 6'000, true); });
 }
 
 /// A body record in fixed columns: the identifier right-aligned in a field of
@@ -1120,7 +1128,29 @@ TEST_F(SnapshotReader, FastPathLeavesLinesOutOfTheirColumnsToTheFullRules)
          "3.115738047723904312e+02 6.353181696029132331e+01 4.37860797860384x312e+01\n",
          "Bad real number in item 7 of list input"},
     };
-    for (const auto& c : cases) {
+    // Fortran's F form: the whole digits right-aligned before a point in a
+    // fixed column, as many as each value has.
+    const std::string fixed_point = "     123      5.00045343159516875      0.08935604617211888      6.13999972739440558"
+                                    "    311.57380477239041738    -63.53181696029132297     43.78607978603841389\n";
+    auto fixed_point_changed = [&fixed_point](const char* value, std::size_t at, const char* bytes) {
+        return std::string(fixed_point).replace(fixed_point.find(value) + at, std::strlen(bytes), bytes);
+    };
+    const struct {
+        const char* name;
+        std::string changed;
+        const char* reason;
+    } fixed_point_cases[] = {
+        {"a letter among the whole digits", fixed_point_changed("311.", 1, "x"), "Bad real number in item 5 of list input"},
+        {"a sign among the whole digits", fixed_point_changed("311.", 1, "-"), "Bad real number in item 5 of list input"},
+        {"a sign after the value's sign", fixed_point_changed("-63.", 0, "+-"), "Bad real number in item 6 of list input"},
+        {"a point before the whole digits", fixed_point_changed("43.", 0, ".4"), "Bad real number in item 7 of list input"},
+        {"a letter where a blank stood", fixed_point_changed("   311.", 0, "x"),
+         "Bad real number in item 5 of list input"},
+    };
+    std::vector<std::remove_cvref_t<decltype(cases[0])>> all_cases(std::begin(cases), std::end(cases));
+    for (const auto& c : fixed_point_cases)
+        all_cases.push_back({c.name, fixed_point, c.changed, c.reason});
+    for (const auto& c : all_cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(c.changed.size(), c.learned.size());
         dir_.write("orbitas.sal", two_header_lines + c.learned + c.learned + c.learned + c.changed + c.learned);

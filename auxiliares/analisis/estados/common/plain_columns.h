@@ -38,16 +38,28 @@ constexpr int column_bytes = 64 * column_words;
 constexpr int column_eights = column_bytes / 8;
 constexpr std::ptrdiff_t column_reach = column_bytes + 24;  // bytes read from a line's start, at most
 
-/// Where the parts of one real lie in its line.
+/// Where the parts of one real lie in its line. A real with an exponent
+/// (Fortran's E, ES and D forms, C's %e) has its first digit in a fixed
+/// place, and a blank or a sign before it. One without (Fortran's F form)
+/// has its point in a fixed place and its whole digits right-aligned before
+/// it: their count, and the place of a sign, change from line to line, and
+/// are read from the bytes before the point at each line.
 struct real_columns {
     int sign = 0;  // a blank or a sign, just before the first digit
     int first_digit = 0;
     int whole_count = 0;  // 1 to 8
-    int fraction_count = 0;  // 0 to 18, after the point; 19 digits at most in all
+    int point = 0;
+    int fraction_count = 0;  // after the point
     int exponent_sign = 0;  // 0: no exponent
     int exponent_first = 0;
     int exponent_count = 0;  // 1 to 4
     int last = 0;  // the value's last byte
+    // The F form's: of the 8 bytes before the point, those of the value's
+    // field (blanks, perhaps a sign, and its whole digits), and the one of
+    // them that must be a blank, the field's first, where the 8 reach it.
+    bool right_aligned = false;
+    std::uint64_t whole_window = 0;
+    std::uint64_t window_blank = 0;
 };
 
 /// The columns of a line: which bytes must be what.
@@ -59,6 +71,8 @@ struct column_layout {
     std::uint64_t value_signs[column_words] = {};  // a blank or a sign
     std::uint64_t exponent_signs[column_words] = {};  // a sign
     real_columns reals[6];
+    bool right_aligned = false;  // whether any real is of the F form
+    bool long_mantissas = false;  // whether any real may have more than 19 digits
     alignas(32) char bytes[column_bytes] = {};
 
     // The same masks a byte each, 0xFF or 0, for the check 8 bytes at a time:
@@ -150,13 +164,6 @@ inline bool learn_columns(const char* line, const char* line_end, column_layout&
     if (length >= column_bytes || length <= 0)
         return false;
     int at = 0;
-    auto blank_run = [&] {
-        const int first = at;
-        while (at < length && line[at] == ' ')
-            ++at;
-        set_bits(layout.fixed, first, at);
-        return at - first;
-    };
     auto digit_run = [&] {
         const int first = at;
         while (at < length && is_digit(line[at]))
@@ -179,36 +186,59 @@ inline bool learn_columns(const char* line, const char* line_end, column_layout&
     layout.identifier_last = at - 1;
 
     for (real_columns& real : layout.reals) {
-        // At least one blank stands before the value. A value with no sign
-        // takes a sign's place in the blank before it where another blank
-        // stands before that one; after a single blank (values one blank
-        // apart, as numpy's savetxt writes them) that blank stays fixed: a
-        // sign there would join the value to the one before.
-        const int blanks = blank_run();
+        // At least one blank stands before the value.
+        const int field_first = at;
+        while (at < length && line[at] == ' ')
+            ++at;
+        const int blanks = at - field_first;
         if (blanks == 0)
             return false;
         const bool signed_value = at < length && is_sign(line[at]);
-        real.sign = signed_value ? at : at - 1;
-        if (signed_value || blanks >= 2) {
-            if (!signed_value)
-                layout.fixed[real.sign / 64] &= ~(std::uint64_t{1} << (real.sign % 64));
-            set_bit(layout.value_signs, real.sign);
-        }
-        at = real.sign + 1;
-        real.first_digit = at;
-        real.whole_count = digit_run();
-        if (real.whole_count == 0 || real.whole_count > 8 || at >= length || line[at] != '.')
+        const int sign = signed_value ? at : at - 1;
+        at = sign + 1;
+        const int first_digit = at;
+        while (at < length && is_digit(line[at]))
+            ++at;
+        const int whole_count = at - first_digit;
+        if (whole_count == 0 || at >= length || line[at] != '.')
             return false;
+        real.point = at;
         set_bit(layout.fixed, at++);
         real.fraction_count = digit_run();
-        // Fortran's E and D forms write 0. and 17 digits, numpy's %.18e 19
-        // digits in all: every mantissa whose digits fit 64 bits is taken.
-        if (real.whole_count + real.fraction_count > 19)
-            return false;
         if (at >= length || !is_exponent_letter(line[at])) {
-            real.last = at - 1;  // no exponent: a blank or the line end must follow, as checked below
+            // The F form. The whole digits and the sign before them must lie
+            // within the 8 bytes before the point, and those bytes within the
+            // line; the blanks of the field before them stay blanks.
+            const int window_first = std::max(field_first, real.point - 8);
+            if (real.point < 8 || (signed_value ? sign : first_digit) < window_first)
+                return false;
+            set_bits(layout.fixed, field_first, window_first);
+            real.right_aligned = true;
+            layout.right_aligned = true;
+            layout.long_mantissas = true;  // the whole digits may grow
+            real.whole_window = 0xFF & (0xFF << (window_first - (real.point - 8)));
+            real.window_blank = window_first == field_first ? real.whole_window & (0 - real.whole_window) : 0;
+            real.last = at - 1;  // a blank or the line end must follow, as checked below
             continue;
         }
+        // A value with no sign takes a sign's place in the blank before it
+        // where another blank stands before that one; after a single blank
+        // (values one blank apart, as numpy's savetxt writes them) that
+        // blank stays fixed: a sign there would join the value to the one
+        // before.
+        if (whole_count > 8)
+            return false;
+        set_bits(layout.fixed, field_first, sign);
+        if (signed_value || blanks >= 2)
+            set_bit(layout.value_signs, sign);
+        else
+            set_bit(layout.fixed, sign);
+        set_bits(layout.digits, first_digit, real.point);
+        real.sign = sign;
+        real.first_digit = first_digit;
+        real.whole_count = whole_count;
+        if (whole_count + real.fraction_count > 19)
+            layout.long_mantissas = true;
         set_bit(layout.fixed, at++);
         if (at >= length || (line[at] != '-' && line[at] != '+'))
             return false;
@@ -354,17 +384,59 @@ inline std::uint64_t fraction_value(const char* p, int count)
     return decimal::digit_run_value(p, count);
 }
 
-/// The magnitude of real `real` of the line at `p`; false when the fast ways
-/// cannot promise it and the general conversion cannot take the text either.
+/// Where the whole digits of the F form's real `real` start in the line at
+/// `p` (a blank or its sign just before them), or false when the bytes before
+/// its point are not blanks, perhaps a sign, and digits up to the point: the
+/// same test as the identifier's, on the 8 bytes before the point.
+struct right_aligned_whole {
+    int first_digit;
+};
+
 template <bool wide>
-[[gnu::always_inline]] inline bool convert_columns_real(const char* p, const real_columns& real, double& value)
+inline bool find_right_aligned_whole(const char* p, const real_columns& real, right_aligned_whole& whole)
 {
-    // One whole digit and a two-digit exponent are the common columns.
-    const char* whole = p + real.first_digit;
-    std::uint64_t digits =
-        real.whole_count == 1 ? static_cast<unsigned>(*whole - '0') : digits_value(whole, real.whole_count);
-    digits = digits * integer_powers_of_ten[real.fraction_count] +
-             fraction_value<wide>(whole + real.whole_count + 1, real.fraction_count);
+    const char* const window = p + real.point - 8;
+    std::uint64_t digit_bits = 0;
+    std::uint64_t sign_bits = 0;
+    std::uint64_t blanks = 0;
+    if constexpr (wide) {
+        // The block from the window on: its first 8 bits (the line's padding is readable past it).
+        const block_classes classes = classify_block<true, class_digit | class_sign | class_space>(window);
+        digit_bits = classes.digits;
+        sign_bits = classes.signs;
+        blanks = classes.spaces & 0xFF;
+    } else {
+        // Without AVX2 the classes of one word cost less than those of a block.
+        using namespace word_class;
+        const std::uint64_t bytes = load_word(window);
+        digit_bits = byte_bits(digit_bytes(bytes));
+        sign_bits = byte_bits(equal_bytes(bytes, '+') | equal_bytes(bytes, '-'));
+        blanks = byte_bits(equal_bytes(bytes, ' '));
+    }
+    const std::uint64_t digits = digit_bits & real.whole_window;
+    const std::uint64_t first_digit = digits & (0 - digits);
+    const std::uint64_t sign = sign_bits & (first_digit >> 1) & real.whole_window;
+    // Adding the first digit carries through a run of digits: one unbroken
+    // run up to the point leaves only the bit past the window.
+    if (digits == 0 || digits + first_digit != 0x100 || (real.whole_window & ~(digits | sign | blanks)) != 0 ||
+        (blanks & real.window_blank) != real.window_blank)
+        return false;
+    whole = {real.point - 8 + lowest_bit(digits)};
+    return true;
+}
+
+/// The real `real` of the line at `p`, its whole digits from `first_digit`
+/// and a blank or its sign just before them; false when the fast ways cannot
+/// promise its value and the general conversion cannot take the text either.
+/// A layout fixes every count but the F form's whole digits: the branches on
+/// them go one way for a whole file.
+template <bool wide, bool may_be_long>
+[[gnu::always_inline]] inline bool convert_columns_real(const char* p, const real_columns& real, int first_digit,
+                                                        double& value)
+{
+    const char* whole = p + first_digit;
+    const int whole_count = may_be_long ? real.point - first_digit : real.whole_count;
+    const int sign = may_be_long ? first_digit - 1 : real.sign;
     int power = -real.fraction_count;
     if (real.exponent_sign != 0) {
         const char* first = p + real.exponent_first;
@@ -372,16 +444,62 @@ template <bool wide>
                                                        : static_cast<int>(digits_value(first, real.exponent_count));
         power += p[real.exponent_sign] == '-' ? -exponent : exponent;
     }
+    if (may_be_long && whole_count + real.fraction_count > 19) [[unlikely]]
+        return long_mantissa_value(p[sign] == '-', whole, whole_count, p + real.point + 1, real.fraction_count,
+                                   power + real.fraction_count, p + sign + (p[sign] == ' '), p + real.last + 1, value);
+    // One whole digit and a two-digit exponent are the common columns.
+    std::uint64_t digits = whole_count == 1 ? static_cast<unsigned>(*whole - '0') : digits_value(whole, whole_count);
+    digits = digits * integer_powers_of_ten[real.fraction_count] +
+             fraction_value<wide>(p + real.point + 1, real.fraction_count);
     double magnitude = 0.0;
     if (digits != 0 && !plain_number_detail::convert_short(digits, power, magnitude)) {
         // Within a hair of a point halfway between two doubles: the general
         // conversion decides, from the value's text.
-        const char* first = p + real.sign + (p[real.sign] == ' ');
-        return scan_real(first, p + real.last + 1, &value);
+        return scan_real(p + sign + (p[sign] == ' '), p + real.last + 1, &value);
     }
-    value = p[real.sign] == '-' ? -magnitude : magnitude;
+    value = p[sign] == '-' ? -magnitude : magnitude;
     return true;
 }
+
+/// The reals in `converted` of the line at `p` into `reals`, where its columns
+/// hold an F form or more than 19 digits; false when the line does not fit
+/// them. Apart from the common columns' loop, built for the processor as the
+/// calling path is, so that the common loop's code stays as small as it was.
+template <unsigned converted, bool wide>
+[[gnu::always_inline]] inline bool convert_wider_columns(const char* p, const column_layout& layout,
+                                                         double (&reals)[6])
+{
+    constexpr unsigned real_bits[6] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
+    for (int k = 0; k < 6; ++k) {
+        const real_columns& real = layout.reals[k];
+        int whole_first = real.first_digit;
+        if (real.right_aligned) {
+            // Checked whether converted or not: the masks left its whole digits alone.
+            right_aligned_whole whole;
+            if (!find_right_aligned_whole<wide>(p, real, whole))
+                return false;
+            whole_first = whole.first_digit;
+        }
+        if ((converted & real_bits[k]) != 0 && !convert_columns_real<wide, true>(p, real, whole_first, reals[k]))
+            return false;
+    }
+    return true;
+}
+
+template <unsigned converted>
+[[gnu::noinline, gnu::flatten]] bool convert_wider_columns_baseline(const char* p, const column_layout& layout, double (&reals)[6])
+{
+    return convert_wider_columns<converted, false>(p, layout, reals);
+}
+
+#if defined(ESTADOS_VECTOR_PATHS)
+template <unsigned converted>
+[[gnu::noinline, gnu::flatten]] ESTADOS_VECTOR_TARGET bool convert_wider_columns_vector(const char* p, const column_layout& layout,
+                                                                         double (&reals)[6])
+{
+    return convert_wider_columns<converted, true>(p, layout, reals);
+}
+#endif
 
 /// The end of the body record on the line at `p`, past its line end, when the
 /// line fits `layout`; null otherwise. `end` is the end of the data, past which
@@ -416,9 +534,22 @@ template <unsigned converted, bool wide>
     // Converted into locals first: the record keeps its fields unless the whole line is taken.
     constexpr unsigned real_bits[6] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
     double reals[6] = {};
-    for (int k = 0; k < 6; ++k) {
-        if ((converted & real_bits[k]) != 0 && !convert_columns_real<wide>(p, layout.reals[k], reals[k]))
+    if (layout.right_aligned || layout.long_mantissas) {
+        bool taken = false;
+#if defined(ESTADOS_VECTOR_PATHS)
+        if constexpr (wide)
+            taken = convert_wider_columns_vector<converted>(p, layout, reals);
+        else
+#endif
+            taken = convert_wider_columns_baseline<converted>(p, layout, reals);
+        if (!taken)
             return nullptr;
+    } else {
+        for (int k = 0; k < 6; ++k) {
+            if ((converted & real_bits[k]) != 0 &&
+                !convert_columns_real<wide, false>(p, layout.reals[k], layout.reals[k].first_digit, reals[k]))
+                return nullptr;
+        }
     }
     body.body_identifier = sign != 0 && p[identifier_first - 1] == '-' ? -identifier : identifier;
     double body_record::*const fields[6] = {&body_record::a,  &body_record::e,  &body_record::i,

@@ -75,9 +75,9 @@ template <bool digit_counts_vary>
 /// double that is the value's. Elsewhere (the rare value right at a point
 /// halfway between two doubles, or far out) the general conversion decides
 /// from the text [first, last), as in convert_scanned_real.
-[[gnu::noinline]] inline bool convert_long_mantissa(bool negative, const char* whole, int whole_count,
-                                                    const char* fraction, int fraction_count, int exponent,
-                                                    const char* first, const char* last, double& value)
+[[gnu::always_inline]] inline bool long_mantissa_value(bool negative, const char* whole, int whole_count,
+                                                       const char* fraction, int fraction_count, int exponent,
+                                                       const char* first, const char* last, double& value)
 {
     std::uint64_t digits = 0;
     int left_out = 0;
@@ -114,6 +114,14 @@ template <bool digit_counts_vary>
         return scan_real(first, last, &value);
     value = negative ? -low : low;
     return true;
+}
+
+/// The same, apart, for the paths where such mantissas are rare.
+[[gnu::noinline]] inline bool convert_long_mantissa(bool negative, const char* whole, int whole_count,
+                                                    const char* fraction, int fraction_count, int exponent,
+                                                    const char* first, const char* last, double& value)
+{
+    return long_mantissa_value(negative, whole, whole_count, fraction, fraction_count, exponent, first, last, value);
 }
 
 template <bool convert>
@@ -176,6 +184,7 @@ inline const char* scan_plain_real(const char* p, double* value)
 }  // namespace plain_number_detail
 
 using plain_number_detail::convert_long_mantissa;
+using plain_number_detail::long_mantissa_value;
 using plain_number_detail::convert_scanned_real;
 using plain_number_detail::scan_plain_integer;
 using plain_number_detail::scan_plain_real;
