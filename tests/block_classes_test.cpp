@@ -137,6 +137,9 @@ TEST(BlockClasses, EveryBodyClassesAsTheTable)
 #if defined(ESTADOS_SSE2)
     for_each_window([](const window& w) { expect_table_classes(block_classes_detail::classify_sse2(w.data()), w); });
 #endif
+#if defined(ESTADOS_NEON)
+    for_each_window([](const window& w) { expect_table_classes(block_classes_detail::classify_neon(w.data()), w); });
+#endif
 #if defined(ESTADOS_VECTOR_PATHS)
     if (!processor_has_vector_instructions())
         GTEST_SKIP() << "this processor lacks AVX2";

@@ -1,7 +1,7 @@
 #pragma once
 
 // The classes of 64 bytes at once, one bit per byte, from the body the build
-// and the processor have: AVX2, SSE2, or bit planes in 64-bit words. Every
+// and the processor have: AVX2, SSE2, NEON, or bit planes in 64-bit words. Every
 // body marks exactly the bytes that `byte_class_table` gives (byte_classes.h);
 // the tests hold each of them to it for every byte value in every place.
 
@@ -14,6 +14,9 @@
 
 #if defined(ESTADOS_SSE2)
 #include <emmintrin.h>
+#endif
+#if defined(ESTADOS_NEON)
+#include <arm_neon.h>
 #endif
 
 namespace estados {
@@ -89,6 +92,58 @@ inline std::uint64_t bits16(__m128i mask, unsigned shift)
         classes.minus |= bits16(minus, shift);
         classes.letters |= bits16(_mm_or_si128(equal16(lowered, 'e'), equal16(lowered, 'd')), shift);
     }
+    return classes;
+}
+
+#endif
+
+#if defined(ESTADOS_NEON)
+
+/// One bit per byte of four 16-byte masks (0xFF or 0 each byte), the first
+/// byte lowest: each byte keeps the bit of its place among 8, and three rounds
+/// of pairwise additions sum every 8 bytes into one, as ARM has no
+/// instruction that gathers the bytes' top bits.
+inline std::uint64_t bits64(uint8x16_t first, uint8x16_t second, uint8x16_t third, uint8x16_t fourth)
+{
+    static constexpr std::uint8_t place_bits[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t places = vld1q_u8(place_bits);
+    const uint8x16_t halves = vpaddq_u8(vpaddq_u8(vandq_u8(first, places), vandq_u8(second, places)),
+                                        vpaddq_u8(vandq_u8(third, places), vandq_u8(fourth, places)));
+    return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(halves, halves)), 0);
+}
+
+/// 16 bytes at a time, for every 64-bit ARM processor. Each class of one
+/// byte value is a comparison, and the classes of several values are the
+/// bits of theirs joined: joining bits costs less than packing more masks.
+[[gnu::always_inline]] inline block_classes classify_neon(const char* p)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
+    const uint8x16_t part[4] = {vld1q_u8(bytes), vld1q_u8(bytes + 16), vld1q_u8(bytes + 32), vld1q_u8(bytes + 48)};
+    auto equal = [&](char c) {
+        const uint8x16_t repeated = vdupq_n_u8(static_cast<std::uint8_t>(c));
+        return bits64(vceqq_u8(part[0], repeated), vceqq_u8(part[1], repeated), vceqq_u8(part[2], repeated),
+                      vceqq_u8(part[3], repeated));
+    };
+    auto digits = [&](uint8x16_t v) { return vcleq_u8(vsubq_u8(v, vdupq_n_u8('0')), vdupq_n_u8(9)); };
+    // E, e, D and d: 0x44 or 0x45 once lowered, with or without the bit that lowers them.
+    auto letters = [&](uint8x16_t v) {
+        return vceqq_u8(vandq_u8(vorrq_u8(v, vdupq_n_u8(0x20)), vdupq_n_u8(0xFE)), vdupq_n_u8('d'));
+    };
+    block_classes classes;
+    classes.spaces = equal(' ');
+    classes.blanks = classes.spaces | equal('\t');
+    classes.spacing = classes.blanks | equal('\r');
+    classes.line_ends = equal('\n');
+    classes.semicolons = equal(';');
+    classes.commas = equal(',') | classes.semicolons;
+    classes.slashes = equal('/');
+    classes.stars = equal('*');
+    classes.separators = classes.spacing | classes.line_ends | classes.commas | classes.slashes;
+    classes.digits = bits64(digits(part[0]), digits(part[1]), digits(part[2]), digits(part[3]));
+    classes.points = equal('.');
+    classes.minus = equal('-');
+    classes.signs = classes.minus | equal('+');
+    classes.letters = bits64(letters(part[0]), letters(part[1]), letters(part[2]), letters(part[3]));
     return classes;
 }
 
@@ -177,8 +232,8 @@ ESTADOS_VECTOR_TARGET inline block_classes classify_avx2(const char* p)
 }  // namespace block_classes_detail
 
 /// The classes of the 64 bytes at `p`: 32 bytes at a time with `wide` (AVX2,
-/// which the processor must have), else 16 where SSE2 is built, else from the
-/// bit planes. Every field is right whatever `read` says; `read`, the classes
+/// which the processor must have), else 16 where SSE2 or NEON is built, else
+/// from the bit planes. Every field is right whatever `read` says; `read`, the classes
 /// the caller reads (bits of `byte_class`), only lets a body make them the
 /// cheapest way.
 template <bool wide, unsigned read = ~0u>
@@ -191,6 +246,8 @@ template <bool wide, unsigned read = ~0u>
 #endif
 #if defined(ESTADOS_SSE2)
     return block_classes_detail::classify_sse2(p);
+#elif defined(ESTADOS_NEON)
+    return block_classes_detail::classify_neon(p);
 #else
     return block_classes_detail::classify_words(p);
 #endif

@@ -14,6 +14,10 @@
 // ESTADOS_SSE2: SSE2 instructions, which every x86-64 processor has, are used
 // directly (16-byte windows, the reciprocal estimate); off with the option
 // ESTADOS_PORTABLE_ONLY.
+//
+// ESTADOS_NEON: the Advanced SIMD instructions that every 64-bit ARM
+// processor has classify the bytes, 16 at a time; off with the option
+// ESTADOS_PORTABLE_ONLY.
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(ESTADOS_PORTABLE_ONLY)
 #define ESTADOS_VECTOR_PATHS 1
@@ -24,6 +28,10 @@
 
 #if defined(__SSE2__) && !defined(ESTADOS_PORTABLE_ONLY)
 #define ESTADOS_SSE2 1
+#endif
+
+#if defined(__aarch64__) && defined(__ARM_NEON) && !defined(ESTADOS_PORTABLE_ONLY)
+#define ESTADOS_NEON 1
 #endif
 
 namespace estados {

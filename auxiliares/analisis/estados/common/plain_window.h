@@ -51,10 +51,12 @@ struct window_classes {
     std::uint64_t letters = 0;
 };
 
-/// Whether the windows are classified by vector instructions. Without them
-/// the bit planes cost more than a value-by-value scan of the common plain
-/// records, and the windows are read where that scan does not take one, and
-/// for a few records after each such.
+/// Whether the windows are classified by x86-64 vector instructions. Without
+/// them the bit planes cost more than a value-by-value scan of the common
+/// plain records, and the windows are read where that scan does not take
+/// one, and for a few records after each such. With ARM's, packing the masks
+/// costs enough that the same holds (counted under qemu-user: a third more
+/// instructions on the moving layout, a quarter on shortest, windows first).
 #if defined(ESTADOS_SSE2)
 constexpr bool vector_classes = true;
 #else
