@@ -632,6 +632,15 @@ struct dice {
         state ^= state << 17;
         return static_cast<unsigned>(state % n);
     }
+
+    /// `count` decimal digits drawn at random.
+    std::string digits(unsigned count)
+    {
+        std::string text;
+        for (unsigned k = 0; k < count; ++k)
+            text += static_cast<char>('0' + (*this)(10));
+        return text;
+    }
 };
 
 /// Short body record lines: unsigned decimals of up to 9 digits a side, mostly
@@ -641,12 +650,7 @@ struct dice {
 std::string short_lines_snapshot(std::uint64_t seed, int records)
 {
     dice pick{seed * 0x9E3779B97F4A7C15 + 3};
-    auto digits = [&](unsigned count) {
-        std::string text;
-        for (unsigned k = 0; k < count; ++k)
-            text += static_cast<char>('0' + pick(10));
-        return text;
-    };
+    auto digits = [&](unsigned count) { return pick.digits(count); };
     auto real = [&] {
         std::string text;
         switch (pick(24)) {
@@ -712,12 +716,7 @@ TEST_F(SnapshotReader, FastPathReadsShortLinesExactlyAsTheFullRules)
 std::string many_digit_snapshot(std::uint64_t seed, int records)
 {
     dice pick{seed * 0x9E3779B97F4A7C15 + 7};
-    auto digits = [&](unsigned count) {
-        std::string text;
-        for (unsigned k = 0; k < count; ++k)
-            text += static_cast<char>('0' + pick(10));
-        return text;
-    };
+    auto digits = [&](unsigned count) { return pick.digits(count); };
     auto real = [&]() -> std::string {
         const char* const hard[] = {
             "9007199254740993.0000000000001",  // just above the half between 2^53 and 2^53 + 2

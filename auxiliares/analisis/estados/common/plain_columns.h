@@ -445,8 +445,9 @@ template <bool wide, bool may_be_long>
         power += p[real.exponent_sign] == '-' ? -exponent : exponent;
     }
     if (may_be_long && whole_count + real.fraction_count > 19) [[unlikely]]
-        return long_mantissa_value(p[sign] == '-', whole, whole_count, p + real.point + 1, real.fraction_count,
-                                   power + real.fraction_count, p + sign + (p[sign] == ' '), p + real.last + 1, value);
+        return long_mantissa_value({p[sign] == '-', whole, whole_count, p + real.point + 1, real.fraction_count,
+                                    power + real.fraction_count, p + sign + (p[sign] == ' '), p + real.last + 1},
+                                   value);
     // One whole digit and a two-digit exponent are the common columns.
     std::uint64_t digits = whole_count == 1 ? static_cast<unsigned>(*whole - '0') : digits_value(whole, whole_count);
     digits = digits * integer_powers_of_ten[real.fraction_count] +

@@ -65,20 +65,31 @@ template <bool digit_counts_vary>
     return true;
 }
 
+/// A plain real as scanned: its whole digits, its fraction's, its exponent,
+/// and the text [first, last) of the whole value, sign included.
+struct scanned_real {
+    bool negative;
+    const char* whole;
+    int whole_count;
+    const char* fraction;
+    int fraction_count;
+    int exponent;
+    const char* first;
+    const char* last;
+};
+
 /// The value of a plain real whose mantissa has more than 19 digits (fixed
 /// fields of many decimals write them: F25.17 gives 20 for a value of 100 or
-/// more): its whole digits at `whole`, `whole_count` of them, and its
-/// fraction's at `fraction`, times ten to `exponent`. Its first 19
+/// more). Its first 19
 /// significant digits are kept; where a digit left out is not 0, the value
 /// lies strictly between the kept digits and one unit more in their last
 /// place, and rounding is monotonic, so where both bounds round to the same
 /// double that is the value's. Elsewhere (the rare value right at a point
 /// halfway between two doubles, or far out) the general conversion decides
 /// from the text [first, last), as in convert_scanned_real.
-[[gnu::always_inline]] inline bool long_mantissa_value(bool negative, const char* whole, int whole_count,
-                                                       const char* fraction, int fraction_count, int exponent,
-                                                       const char* first, const char* last, double& value)
+[[gnu::always_inline]] inline bool long_mantissa_value(const scanned_real& real, double& value)
 {
+    const auto [negative, whole, whole_count, fraction, fraction_count, exponent, first, last] = real;
     std::uint64_t digits = 0;
     int left_out = 0;
     bool truncated = false;
@@ -116,12 +127,14 @@ template <bool digit_counts_vary>
     return true;
 }
 
-/// The same, apart, for the paths where such mantissas are rare.
+/// The same, apart, for the paths where such mantissas are rare (its parts
+/// passed one by one: in registers, where a whole struct would be stored
+/// for the call on the common path too).
 [[gnu::noinline]] inline bool convert_long_mantissa(bool negative, const char* whole, int whole_count,
                                                     const char* fraction, int fraction_count, int exponent,
                                                     const char* first, const char* last, double& value)
 {
-    return long_mantissa_value(negative, whole, whole_count, fraction, fraction_count, exponent, first, last, value);
+    return long_mantissa_value({negative, whole, whole_count, fraction, fraction_count, exponent, first, last}, value);
 }
 
 template <bool convert>
@@ -185,6 +198,7 @@ inline const char* scan_plain_real(const char* p, double* value)
 
 using plain_number_detail::convert_long_mantissa;
 using plain_number_detail::long_mantissa_value;
+using plain_number_detail::scanned_real;
 using plain_number_detail::convert_scanned_real;
 using plain_number_detail::scan_plain_integer;
 using plain_number_detail::scan_plain_real;

@@ -112,19 +112,31 @@ template <unsigned converted>
     return scan_window_body<converted, false>(p, end, body);
 }
 
+/// The paths a body record may start on: the short line's, the
+/// value-by-value one, and the fixed columns'.
+enum class body_path { line, plain, columns };
+
 // The paths refer to one another; each is declared with its attributes.
-template <unsigned converted>
-[[gnu::flatten]] void read_body_line_baseline(reading_state& state, call_site site);
-template <unsigned converted>
-[[gnu::flatten]] ESTADOS_VECTOR_TARGET void read_body_line_vector(reading_state& state, call_site site);
-template <unsigned converted>
-[[gnu::flatten, gnu::noinline]] void read_body_plain_baseline(reading_state& state, call_site site);
-template <unsigned converted>
-[[gnu::flatten, gnu::noinline]] ESTADOS_VECTOR_TARGET void read_body_plain_vector(reading_state& state, call_site site);
-template <unsigned converted>
-[[gnu::flatten]] void read_body_columns_baseline(reading_state& state, call_site site);
-template <unsigned converted>
-[[gnu::flatten]] ESTADOS_VECTOR_TARGET void read_body_columns_vector(reading_state& state, call_site site);
+// One source, built twice: once for any processor of the family, once with
+// the bit-manipulation and vector instructions most of them have, which this
+// code's masks and shifts use well. Everything the record takes is built into
+// each, so that the whole path gets the instructions; each path is a function
+// of its own, so that the short line's stays small enough to keep its state
+// in registers.
+template <unsigned converted, body_path path>
+[[gnu::flatten, gnu::noinline]] void read_body_baseline(reading_state& state, call_site site);
+template <unsigned converted, body_path path>
+[[gnu::flatten, gnu::noinline]] ESTADOS_VECTOR_TARGET void read_body_vector(reading_state& state, call_site site);
+
+/// Path `path` built as the calling path is.
+template <unsigned converted, body_path path, bool vector>
+constexpr body_reading body_path_built()
+{
+    if constexpr (vector)
+        return read_body_vector<converted, path>;
+    else
+        return read_body_baseline<converted, path>;
+}
 
 /// The value-by-value path, built as the calling path is: where the short
 /// line's path or the fixed columns do not take a record.
@@ -132,9 +144,9 @@ template <unsigned converted, bool vector>
 [[gnu::always_inline]] inline void read_body_plain_next(reading_state& state, call_site site)
 {
     if constexpr (vector)
-        read_body_plain_vector<converted>(state, site);
+        read_body_vector<converted, body_path::plain>(state, site);
     else
-        read_body_plain_baseline<converted>(state, site);
+        read_body_baseline<converted, body_path::plain>(state, site);
 }
 
 /// The short line's path first, then the value-by-value plain path, then the
@@ -209,50 +221,14 @@ template <unsigned converted, bool vector>
                 short_line = suits_short_line_path(next, stop - 1);
         }
         const bool columns = !short_line && long_line && learn_columns_of(state, next, stop - 1);
-        if constexpr (vector) {
-            state.read_body = short_line ? read_body_line_vector<converted>
-                              : columns  ? read_body_columns_vector<converted>
-                                         : read_body_plain_vector<converted>;
-        } else {
-            state.read_body = short_line ? read_body_line_baseline<converted>
-                              : columns  ? read_body_columns_baseline<converted>
-                                         : read_body_plain_baseline<converted>;
-        }
+        state.read_body = short_line ? body_path_built<converted, body_path::line, vector>()
+                          : columns  ? body_path_built<converted, body_path::columns, vector>()
+                                     : body_path_built<converted, body_path::plain, vector>();
         copy_fields_read<converted>(read, state.body);
         bytes.move_to(stop);
         return;
     }
     read_body_by_rules(state, site);
-}
-
-// One source, built twice: once for any processor of the family, once with
-// the bit-manipulation and vector instructions most of them have, which this
-// code's masks and shifts use well. Everything the record takes is built into
-// each, so that the whole path gets the instructions. The short line's path
-// is kept apart from the others, so that it stays small enough to keep its
-// state in registers.
-template <unsigned converted>
-[[gnu::flatten]] void read_body_line_baseline(reading_state& state, call_site site)
-{
-    read_body_line_as<converted, false>(state, site);
-}
-
-template <unsigned converted>
-[[gnu::flatten]] ESTADOS_VECTOR_TARGET void read_body_line_vector(reading_state& state, call_site site)
-{
-    read_body_line_as<converted, vector_windows>(state, site);
-}
-
-template <unsigned converted>
-[[gnu::flatten, gnu::noinline]] void read_body_plain_baseline(reading_state& state, call_site site)
-{
-    read_body_plain_as<converted, false>(state, site);
-}
-
-template <unsigned converted>
-[[gnu::flatten, gnu::noinline]] ESTADOS_VECTOR_TARGET void read_body_plain_vector(reading_state& state, call_site site)
-{
-    read_body_plain_as<converted, vector_windows>(state, site);
 }
 
 /// A long line that does not fit the columns: checked against the columns
@@ -290,22 +266,35 @@ template <unsigned converted, bool vector>
     read_body_columns_before<converted, vector>(state, site);
 }
 
-template <unsigned converted>
-[[gnu::flatten]] void read_body_columns_baseline(reading_state& state, call_site site)
+/// Path `path` built with the instructions of `vector`.
+template <unsigned converted, body_path path, bool vector>
+[[gnu::always_inline]] inline void read_body_on(reading_state& state, call_site site)
 {
-    read_body_columns_as<converted, false>(state, site);
+    if constexpr (path == body_path::line)
+        read_body_line_as<converted, vector>(state, site);
+    else if constexpr (path == body_path::plain)
+        read_body_plain_as<converted, vector>(state, site);
+    else
+        read_body_columns_as<converted, vector>(state, site);
 }
 
-template <unsigned converted>
-[[gnu::flatten]] ESTADOS_VECTOR_TARGET void read_body_columns_vector(reading_state& state, call_site site)
+template <unsigned converted, body_path path>
+[[gnu::flatten, gnu::noinline]] void read_body_baseline(reading_state& state, call_site site)
 {
-    read_body_columns_as<converted, vector_windows>(state, site);
+    read_body_on<converted, path, false>(state, site);
+}
+
+template <unsigned converted, body_path path>
+[[gnu::flatten, gnu::noinline]] ESTADOS_VECTOR_TARGET void read_body_vector(reading_state& state, call_site site)
+{
+    read_body_on<converted, path, vector_windows>(state, site);
 }
 
 template <unsigned converted>
 body_reading plain_body_reading(const reading_state& state)
 {
-    return state.vector_paths ? read_body_line_vector<converted> : read_body_line_baseline<converted>;
+    return state.vector_paths ? read_body_vector<converted, body_path::line>
+                              : read_body_baseline<converted, body_path::line>;
 }
 
 /// The first path for body records. The plain paths are built for each set
