@@ -839,16 +839,17 @@ TEST_F(SnapshotReader, FastPathReadsEveryGeneratedLayoutExactlyAsTheFullRules)
 }
 
 /// Long body record lines in fixed columns, an identifier of width 8 and six
-/// reals of width 23 with 17 digits and an exponent (or, with `fixed_point`,
-/// 16 decimals and no exponent, as Fortran's F form writes them: the whole
-/// digits right-aligned before a point in a fixed column), as an integration
+/// reals with `decimals` digits after the point (16 gives 17 digits, in
+/// fields of 23) and an exponent (or, with `fixed_point`, no exponent, as
+/// Fortran's F form writes them: the whole digits right-aligned before a
+/// point in a fixed column), as an integration
 /// writes them; with signs in any column, runs of lines in other columns, and now and
 /// then a byte changed for another the full rules read too (a digit or a blank
 /// for a digit, a TAB, lone CR, comma or digit for a blank, another exponent
 /// letter, the other sign or a digit for a sign, a digit for a point), a
 /// longer identifier or exponent, a tail, a CR LF
 /// or a record continued on the next line.
-std::string fixed_columns_snapshot(std::uint64_t seed, int records, bool fixed_point = false)
+std::string fixed_columns_snapshot(std::uint64_t seed, int records, bool fixed_point = false, int decimals = 16)
 {
     dice pick{seed * 0x9E3779B97F4A7C15 + 5};
     auto unit = [&] { return pick(1'000'000) / 1e6; };
@@ -879,10 +880,10 @@ std::string fixed_columns_snapshot(std::uint64_t seed, int records, bool fixed_p
         }
     };
     std::string text = std::string(two_header_lines) + "0.0 " + std::to_string(records) + "\n";
-    int precision = 16;
+    int precision = decimals;
     for (int k = 0; k < records; ++k) {
         if (pick(400) == 0)
-            precision = pick(3) == 0 ? 16 - static_cast<int>(pick(4)) : 16;  // a run of lines in other columns
+            precision = pick(3) == 0 ? decimals - static_cast<int>(pick(4)) : decimals;  // a run of lines in other columns
         char line[512];
         const unsigned identifier = pick(300) == 0 ? pick(2'000'000'000) : pick(1'000'000);
         int length = std::snprintf(line, sizeof line, "%8u", identifier);
@@ -929,6 +930,9 @@ TEST_F(SnapshotReader, FastPathReadsFixedColumnsExactlyAsTheFullRules)
         dir_, 8, [](std::uint64_t seed) { return fixed_columns_snapshot(seed, 6'000); });
     expect_generated_snapshots_read_as_the_full_rules(
         dir_, 8, [](std::uint64_t seed) { return fixed_columns_snapshot(seed, 6'000, true); });
+    // Up to 21 significant digits, more than a 64-bit integer holds.
+    expect_generated_snapshots_read_as_the_full_rules(
+        dir_, 4, [](std::uint64_t seed) { return fixed_columns_snapshot(seed, 6'000, false, 20); });
 }
 
 /// A body record in fixed columns: the identifier right-aligned in a field of

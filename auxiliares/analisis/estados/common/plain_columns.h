@@ -36,7 +36,9 @@ using plain_number_detail::integer_powers_of_ten;
 constexpr int column_words = 3;  // 192 bytes: a line and its line end
 constexpr int column_bytes = 64 * column_words;
 constexpr int column_eights = column_bytes / 8;
-constexpr std::ptrdiff_t column_reach = column_bytes + 24;  // bytes read from a line's start, at most
+// Bytes read from a line's start, at most: the line, and the 64 bytes the F
+// form's check classifies from 8 before a point near its end.
+constexpr std::ptrdiff_t column_reach = column_bytes + 64;
 
 /// Where the parts of one real lie in its line. A real with an exponent
 /// (Fortran's E, ES and D forms, C's %e) has its first digit in a fixed
@@ -71,8 +73,8 @@ struct column_layout {
     std::uint64_t value_signs[column_words] = {};  // a blank or a sign
     std::uint64_t exponent_signs[column_words] = {};  // a sign
     real_columns reals[6];
-    bool right_aligned = false;  // whether any real is of the F form
-    bool long_mantissas = false;  // whether any real may have more than 19 digits
+    bool right_aligned = false;  // whether any real is of the F form, whose digits may grow past 19
+    bool long_mantissas = false;  // whether any real of the E form has more than 19 digits
     alignas(32) char bytes[column_bytes] = {};
 
     // The same masks a byte each, 0xFF or 0, for the check 8 bytes at a time:
@@ -215,7 +217,6 @@ inline bool learn_columns(const char* line, const char* line_end, column_layout&
             set_bits(layout.fixed, field_first, window_first);
             real.right_aligned = true;
             layout.right_aligned = true;
-            layout.long_mantissas = true;  // the whole digits may grow
             real.whole_window = 0xFF & (0xFF << (window_first - (real.point - 8)));
             real.window_blank = window_first == field_first ? real.whole_window & (0 - real.whole_window) : 0;
             real.last = at - 1;  // a blank or the line end must follow, as checked below
@@ -504,7 +505,7 @@ template <unsigned converted>
 
 /// The end of the body record on the line at `p`, past its line end, when the
 /// line fits `layout`; null otherwise. `end` is the end of the data, past which
-/// 16 bytes are readable. Only the reals in `converted` are converted into
+/// the buffer's padding is readable. Only the reals in `converted` are converted into
 /// `body`. With `wide`, the line is checked with AVX2, which the processor
 /// must have.
 template <unsigned converted, bool wide>

@@ -93,11 +93,13 @@ struct scanned_real {
     std::uint64_t digits = 0;
     int left_out = 0;
     bool truncated = false;
-    if (whole_count > 0 && whole_count <= 19 && whole[0] != '0') {
+    // Fortran's E form writes a lone 0 before the point: no digit of the value.
+    const int whole_kept = whole_count == 1 && whole[0] == '0' ? 0 : whole_count;
+    if (whole_kept <= 19 && (whole_kept > 0 ? whole[0] != '0' : fraction_count > 0 && fraction[0] != '0')) {
         // The common case, a first digit that is not 0: the whole digits and
         // the fraction's first, by words.
-        const int taken = 19 - whole_count;
-        digits = digit_run_value(whole, whole_count) * integer_powers_of_ten[taken] + digit_run_value(fraction, taken);
+        const int taken = 19 - whole_kept;
+        digits = digit_run_value(whole, whole_kept) * integer_powers_of_ten[taken] + digit_run_value(fraction, taken);
         left_out = fraction_count - taken;
         for (int k = taken; k < fraction_count; ++k)
             truncated = truncated || fraction[k] != '0';
