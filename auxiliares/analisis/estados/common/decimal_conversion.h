@@ -204,7 +204,8 @@ double convert_exactly_in_integers(std::uint64_t digits, int power);
 
 /// digits * 10^power correctly rounded, by integer arithmetic, for digits
 /// that are not 0 and a power from -27 to -1.
-inline double convert_negative_power(std::uint64_t digits, int power)
+template <bool between>
+[[gnu::always_inline]] inline bool negative_power_value(std::uint64_t digits, int power, double& magnitude)
 {
     // For a negative power the digits, moved up to the top of 64 bits, are
     // multiplied by the reciprocal R of 5^-power, rounded up: the 192-bit
@@ -229,16 +230,43 @@ inline double convert_negative_power(std::uint64_t digits, int power)
     const int below = 10 + static_cast<int>(top >> 63);
     const std::uint64_t rest = top & ((std::uint64_t{1} << below) - 1);
     const std::uint64_t half = std::uint64_t{1} << (below - 1);
-    if (rest - (half - 1) <= 1) [[unlikely]]  // one short of a half, or a half
-        return convert_near_a_half(digits, power);
+    if constexpr (between) {
+        // The value lies strictly between digits and digits + 1 (times
+        // 10^power): the one more adds 2^zeros to the moved digits, less than
+        // 2^zeros to H, and the top word taken alone one more below it. Where
+        // H's rest may reach a half over that span, the rounding is not
+        // settled here.
+        const std::uint64_t slack = (std::uint64_t{1} << zeros) + 2;
+        if (rest + slack + 1 >= half && rest <= half)
+            return false;
+    } else if (rest - (half - 1) <= 1) [[unlikely]] {  // one short of a half, or a half
+        magnitude = convert_near_a_half(digits, power);
+        return true;
+    }
     // kept * 2^scale, kept from 2^52 to 2^53 (2^53 after a carry), is a normal
     // double for every digits below 2^64 and power from -27 to -1: its bits
     // are the biased exponent over kept less its leading bit, and a kept of
     // 2^53 carries into the exponent as it should.
     const std::uint64_t kept = (top >> below) + (rest >= half ? 1 : 0);
     const int scale = below + 128 - reciprocal.shift - zeros + power;
-    return std::bit_cast<double>((static_cast<std::uint64_t>(scale + 52 + 1023) << 52) +
-                                 (kept - (std::uint64_t{1} << 52)));
+    magnitude = std::bit_cast<double>((static_cast<std::uint64_t>(scale + 52 + 1023) << 52) +
+                                      (kept - (std::uint64_t{1} << 52)));
+    return true;
+}
+
+inline double convert_negative_power(std::uint64_t digits, int power)
+{
+    double magnitude = 0.0;
+    negative_power_value<false>(digits, power, magnitude);
+    return magnitude;
+}
+
+/// The double of every value strictly between digits and digits + 1 times
+/// 10^power, for a power from -27 to -1 and digits that are not 0, where all
+/// of them round to the same one; false where they may not.
+inline bool convert_negative_power_between(std::uint64_t digits, int power, double& magnitude)
+{
+    return negative_power_value<true>(digits, power, magnitude);
 }
 
 /// digits * 10^power correctly rounded, by integer arithmetic, for |power|

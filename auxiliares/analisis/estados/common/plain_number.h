@@ -123,6 +123,13 @@ struct scanned_real {
         return convert_scanned_real<true>(negative, digits, power, first, last, value);
     double low = 0.0;
     double high = 0.0;
+    if (static_cast<unsigned>(power + 27) < 27) {
+        // Both bounds at once, where the rounding of their span is settled.
+        if (convert_negative_power_between(digits, power, low)) {
+            value = negative ? -low : low;
+            return true;
+        }
+    }
     if (!convert_any_digits(digits, power, low) || !convert_any_digits(digits + 1, power, high) || low != high)
         return scan_real(first, last, &value);
     value = negative ? -low : low;
