@@ -78,10 +78,21 @@ void expect_table_classes(const block_classes& found, const window& w)
 }
 
 #if defined(ESTADOS_VECTOR_PATHS)
-template <bool by_table>
+template <bool by_table, unsigned halves = 2>
 ESTADOS_VECTOR_TARGET block_classes classify_with_avx2(const char* p)
 {
-    return block_classes_detail::classify_avx2<by_table>(p);
+    block_classes classes = block_classes_detail::classify_avx2<by_table, halves>(p);
+    if constexpr (halves == 1) {
+        // The first half alone: its 32 bits, with the table's for the rest.
+        const block_classes table = classify_block_bytes(p);
+        for (std::uint64_t block_classes::*field :
+             {&block_classes::spaces, &block_classes::blanks, &block_classes::spacing, &block_classes::line_ends,
+              &block_classes::commas, &block_classes::semicolons, &block_classes::slashes, &block_classes::stars,
+              &block_classes::separators, &block_classes::digits, &block_classes::points, &block_classes::signs,
+              &block_classes::minus, &block_classes::letters})
+            classes.*field = (classes.*field & 0xFFFFFFFF) | (table.*field & ~std::uint64_t{0xFFFFFFFF});
+    }
+    return classes;
 }
 #endif
 
@@ -145,5 +156,6 @@ TEST(BlockClasses, EveryBodyClassesAsTheTable)
         GTEST_SKIP() << "this processor lacks AVX2";
     for_each_window([](const window& w) { expect_table_classes(classify_with_avx2<true>(w.data()), w); });
     for_each_window([](const window& w) { expect_table_classes(classify_with_avx2<false>(w.data()), w); });
+    for_each_window([](const window& w) { expect_table_classes(classify_with_avx2<false, 1>(w.data()), w); });
 #endif
 }

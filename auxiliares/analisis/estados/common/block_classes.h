@@ -175,10 +175,11 @@ ESTADOS_VECTOR_TARGET inline std::uint64_t class_bits32(__m256i class_bits, unsi
 /// byte, each class then one shift and one mask away; the blanks, line ends,
 /// minus and star are compared for. The digits, points and signs come from
 /// the lookups `by_table`, for callers that make them anyway, else from
-/// comparisons, which cost less than the lookups alone. (Built into the
-/// callers by their flattening: a function for other processors cannot be
-/// made to take it inline.)
-template <bool by_table>
+/// comparisons, which cost less than the lookups alone. With one of the two
+/// `halves`, only the first 32 bits of each class are the block's. (Built
+/// into the callers by their flattening: a function for other processors
+/// cannot be made to take it inline.)
+template <bool by_table, unsigned halves = 2>
 ESTADOS_VECTOR_TARGET inline block_classes classify_avx2(const char* p)
 {
     const repeated_bytes& is = repeated_byte_table;
@@ -186,7 +187,7 @@ ESTADOS_VECTOR_TARGET inline block_classes classify_avx2(const char* p)
     std::uint64_t not_separators = 0;
     std::uint64_t points_or_slashes = 0;
     block_classes classes;
-    for (unsigned part = 0; part < 2; ++part) {
+    for (unsigned part = 0; part < halves; ++part) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
         const __m256i low = _mm256_shuffle_epi8(repeated(is.low_half_classes), _mm256_and_si256(bytes, nibble));
         const __m256i high = _mm256_shuffle_epi8(repeated(is.high_half_classes),

@@ -400,13 +400,17 @@ inline bool find_right_aligned_whole(const char* p, const real_columns& real, ri
     std::uint64_t digit_bits = 0;
     std::uint64_t sign_bits = 0;
     std::uint64_t blanks = 0;
+#if defined(ESTADOS_VECTOR_PATHS)
     if constexpr (wide) {
-        // The block from the window on: its first 8 bits (the line's padding is readable past it).
-        const block_classes classes = classify_block<true, class_digit | class_sign | class_space>(window);
+        // The first half of the block from the window on: its first 8 bits
+        // (the line's padding is readable past it).
+        const block_classes classes = block_classes_detail::classify_avx2<false, 1>(window);
         digit_bits = classes.digits;
         sign_bits = classes.signs;
         blanks = classes.spaces & 0xFF;
-    } else {
+    } else
+#endif
+    {
         // Without AVX2 the classes of one word cost less than those of a block.
         using namespace word_class;
         const std::uint64_t bytes = load_word(window);
