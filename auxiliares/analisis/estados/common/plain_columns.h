@@ -386,15 +386,12 @@ inline std::uint64_t fraction_value(const char* p, int count)
 }
 
 /// Where the whole digits of the F form's real `real` start in the line at
-/// `p` (a blank or its sign just before them), or false when the bytes before
-/// its point are not blanks, perhaps a sign, and digits up to the point: the
-/// same test as the identifier's, on the 8 bytes before the point.
-struct right_aligned_whole {
-    int first_digit;
-};
-
+/// `p` (a blank or its sign just before them), or 0 (the identifier's place)
+/// when the bytes before its point are not blanks, perhaps a sign, and digits
+/// up to the point: the same test as the identifier's, on the 8 bytes before
+/// the point.
 template <bool wide>
-inline bool find_right_aligned_whole(const char* p, const real_columns& real, right_aligned_whole& whole)
+inline int right_aligned_first_digit(const char* p, const real_columns& real)
 {
     const char* const window = p + real.point - 8;
     std::uint64_t digit_bits = 0;
@@ -425,9 +422,8 @@ inline bool find_right_aligned_whole(const char* p, const real_columns& real, ri
     // run up to the point leaves only the bit past the window.
     if (digits == 0 || digits + first_digit != 0x100 || (real.whole_window & ~(digits | sign | blanks)) != 0 ||
         (blanks & real.window_blank) != real.window_blank)
-        return false;
-    whole = {real.point - 8 + lowest_bit(digits)};
-    return true;
+        return 0;
+    return real.point - 8 + lowest_bit(digits);
 }
 
 /// The real `real` of the line at `p`, its whole digits from `first_digit`
@@ -440,6 +436,8 @@ template <bool wide, bool may_be_long>
                                                         double& value)
 {
     const char* whole = p + first_digit;
+    // (The E form's loop reads the counts the layout holds: computing them
+    // there cost it 1% more instructions.)
     const int whole_count = may_be_long ? real.point - first_digit : real.whole_count;
     const int sign = may_be_long ? first_digit - 1 : real.sign;
     int power = -real.fraction_count;
@@ -481,10 +479,9 @@ template <unsigned converted, bool wide>
         int whole_first = real.first_digit;
         if (real.right_aligned) {
             // Checked whether converted or not: the masks left its whole digits alone.
-            right_aligned_whole whole;
-            if (!find_right_aligned_whole<wide>(p, real, whole))
+            whole_first = right_aligned_first_digit<wide>(p, real);
+            if (whole_first == 0)
                 return false;
-            whole_first = whole.first_digit;
         }
         if ((converted & real_bits[k]) != 0 && !convert_columns_real<wide, true>(p, real, whole_first, reals[k]))
             return false;

@@ -80,11 +80,10 @@ struct scanned_real {
 
 /// The value of a plain real whose mantissa has more than 19 digits (fixed
 /// fields of many decimals write them: F25.17 gives 20 for a value of 100 or
-/// more). Its first 19
-/// significant digits are kept; where a digit left out is not 0, the value
-/// lies strictly between the kept digits and one unit more in their last
-/// place, and rounding is monotonic, so where both bounds round to the same
-/// double that is the value's. Elsewhere (the rare value right at a point
+/// more). Its first 19 significant digits are kept; where a digit left out
+/// is not 0, the value lies strictly between the kept digits and one unit
+/// more in their last place, and rounding is monotonic, so where both bounds
+/// round to the same double that is the value's. Elsewhere (the rare value right at a point
 /// halfway between two doubles, or far out) the general conversion decides
 /// from the text [first, last), as in convert_scanned_real.
 [[gnu::always_inline]] inline bool long_mantissa_value(const scanned_real& real, double& value)
