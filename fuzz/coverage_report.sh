@@ -24,8 +24,14 @@ if [[ $# -gt 1 ]]; then
   exit 2
 fi
 reading_files=(
+  auxiliares/analisis/estados/common/block_classes.h
   auxiliares/analisis/estados/common/byte_buffer.cpp
   auxiliares/analisis/estados/common/byte_classes.h
+  auxiliares/analisis/estados/common/decimal_conversion.cpp
+  auxiliares/analisis/estados/common/decimal_conversion.h
+  auxiliares/analisis/estados/common/line_ends.h
+  auxiliares/analisis/estados/common/long_value.cpp
+  auxiliares/analisis/estados/common/number_scanner.cpp
   auxiliares/analisis/estados/common/parallel_reading.cpp
   auxiliares/analisis/estados/common/plain_columns.h
   auxiliares/analisis/estados/common/plain_line.h
@@ -34,6 +40,7 @@ reading_files=(
   auxiliares/analisis/estados/common/plain_window.h
   auxiliares/analisis/estados/common/record_grammar.cpp
   auxiliares/analisis/estados/common/record_paths.cpp
+  auxiliares/analisis/estados/common/value_forms.h
   auxiliares/analisis/estados/common/word_classes.h
 )
 

@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include "parallel_reading.h"
+#include "process_end.h"
 #include "system_calls.h"
 #include "text_channel.h"
 
@@ -183,12 +184,28 @@ private:
     hashed_reading& result_;
 };
 
+/// The failure of the reading in progress and where it was met: set by the handler below.
+failure_reason failure = failure_reason::end_of_file;
+reading_place failure_place;
+
+/// The front end's way with a failure, in short: its reason and its place taken, the reading left.
+void catch_placed_failure(call_site, int, failure_reason reason, std::string_view text)
+{
+    report.assign(text);
+    failure = reason;
+    failure_place = current_reading_place();
+    throw ending{2};
+}
+
 }  // namespace
 
 hashed_reading read_in_parallel(const std::uint8_t* data, std::size_t size, unsigned workers,
-                                std::size_t chunk_bytes, unsigned converted_reals)
+                                std::size_t chunk_bytes, unsigned converted_reals, bool places)
 {
     serve_from_memory(data, size);
+    failure = failure_reason::end_of_file;
+    failure_place = {};
+    set_failure_handler(places ? catch_placed_failure : nullptr);
 
     hashed_reading result;
     try {
@@ -200,13 +217,17 @@ hashed_reading read_in_parallel(const std::uint8_t* data, std::size_t size, unsi
         plan.workers = workers;
         plan.chunk_bytes = chunk_bytes;
         plan.converted_reals = converted_reals;
+        plan.places = places;
         const reading_sites sites{here(), here(), here()};
         read_snapshot(input, plan, sites, visitor);
         close_channel(snapshot_channel, here());
     } catch (const ending& end) {
         result.status = end.status;
     }
+    set_failure_handler(nullptr);
     result.report = report;
+    result.failure = failure;
+    result.failure_place = failure_place;
     return result;
 }
 
@@ -245,6 +266,29 @@ bool same_reading(const reading& a, const reading& b)
             !same_bits(x.i, y.i) || !same_bits(x.x4, y.x4) || !same_bits(x.x5, y.x5) || !same_bits(x.x6, y.x6))
             return false;
     }
+    return true;
+}
+
+bool same_reading(const hashed_reading& a, const hashed_reading& b)
+{
+    // The place as the front end's report shows it: a line and column, then
+    // the block and its line, and the body record in it, where there is a block.
+    const reading_place& p = a.failure_place;
+    const reading_place& q = b.failure_place;
+    const bool same_place = reported_place(p, a.failure) == reported_place(q, b.failure) && p.block == q.block &&
+                            (p.block == 0 || (p.block_line == q.block_line && p.body_record == q.body_record));
+    if (a.status != b.status || a.report != b.report || (a.status != 0 && !same_place))
+        return false;
+    // Before a failure, the records handed over depend on how many a reading
+    // holds back; the failure discards them all.
+    if (a.status != 0)
+        return true;
+    if (a.bodies != b.bodies || a.headers.size() != b.headers.size())
+        return false;
+    for (std::size_t k = 0; k < a.headers.size(); ++k)
+        if (!same_bits(a.headers[k].block_value, b.headers[k].block_value) ||
+            a.headers[k].body_count != b.headers[k].body_count)
+            return false;
     return true;
 }
 

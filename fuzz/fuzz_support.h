@@ -4,6 +4,7 @@
 // and the process's endings caught in the process, so that every input runs
 // in the same process.
 
+#include "parallel_reading.h"
 #include "snapshot_reader.h"
 
 #include <cstddef>
@@ -50,13 +51,22 @@ struct hashed_reading {
     std::vector<std::uint64_t> bodies;
     int status = 0;
     std::string report;
+    // With places counted: the failure's reason and where it was met.
+    failure_reason failure = failure_reason::end_of_file;
+    reading_place failure_place;
 };
 
 /// Reads `data` with the reader on `workers` workers and chunks of `chunk_bytes`.
+/// With `places`, lines are counted as the front end counts them, and a
+/// failure is caught with its reason's text (in `report`) and its place.
 hashed_reading read_in_parallel(const std::uint8_t* data, std::size_t size, unsigned workers,
-                                std::size_t chunk_bytes, unsigned converted_reals);
+                                std::size_t chunk_bytes, unsigned converted_reals, bool places = false);
 
 /// The reading on many workers gave the records and the ending of `sequential`.
 bool same_reading(const hashed_reading& parallel, const reading& sequential);
+
+/// Two readings on the engine ended the same way, a failure with the same
+/// reason at the same place, or the end of data with the same records.
+bool same_reading(const hashed_reading& a, const hashed_reading& b);
 
 }  // namespace estados::fuzzing

@@ -769,6 +769,29 @@ reading_place current_reading_place()
     return reading_in_progress != nullptr ? reading_in_progress->place() : reading_place{};
 }
 
+text_place reported_place(const reading_place& place, failure_reason reason)
+{
+    switch (reason) {
+    case failure_reason::bad_integer:
+    case failure_reason::bad_real:
+    case failure_reason::zero_repeat_count:
+    case failure_reason::repeat_count_overflow:
+    case failure_reason::integer_overflow:
+    case failure_reason::wrong_repeat_type:
+        if (place.value_line != 0)
+            return {place.value_line, place.value_column};
+        break;
+    // An input that fails (a read error, a cut or damaged compressed
+    // stream) stops where its data does, whatever the reader had taken.
+    case failure_reason::system_error:
+        if (place.end_line != 0)
+            return {place.end_line, place.end_column};
+        break;
+    default: break;
+    }
+    return {place.line, place.column};
+}
+
 void read_snapshot(snapshot_input& input, const reading_plan& plan, const reading_sites& sites,
                    snapshot_visitor& visitor)
 {

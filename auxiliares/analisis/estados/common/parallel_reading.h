@@ -17,6 +17,7 @@
 // flight: one for each worker, and three more.
 
 #include "call_site.h"
+#include "failure_reasons.h"
 #include "snapshot_input.h"
 #include "snapshot_records.h"
 
@@ -82,6 +83,15 @@ struct reading_place {
 /// The place of the reading in progress on this thread, for a failure
 /// handler; a reading with `places` only.
 reading_place current_reading_place();
+
+/// The line and column a failure of `reason` is reported at, from the
+/// reading's place: the value read last for a bad value, the end of the data
+/// come in for an input that fails, the next byte otherwise (0, 0: none known).
+struct text_place {
+    std::uint64_t line = 0, column = 0;
+    bool operator==(const text_place&) const = default;
+};
+text_place reported_place(const reading_place& place, failure_reason reason);
 
 /// Reads the whole snapshot from `input`: two header lines, then the blocks
 /// up to the end of the data. A failure ends the process, as the tools' reader

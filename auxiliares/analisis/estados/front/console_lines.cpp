@@ -59,20 +59,6 @@ void write_whole(platform::file_handle file, std::string_view text)
 }
 
 /// The snapshot's failures with their place; others with what they concern.
-/// Whether a failure concerns the value read last, rather than the place reached.
-bool concerns_value(failure_reason reason)
-{
-    switch (reason) {
-    case failure_reason::bad_integer:
-    case failure_reason::bad_real:
-    case failure_reason::zero_repeat_count:
-    case failure_reason::repeat_count_overflow:
-    case failure_reason::integer_overflow:
-    case failure_reason::wrong_repeat_type: return true;
-    default: return false;
-    }
-}
-
 void report_console_failure(call_site, int channel, failure_reason kind, std::string_view reason)
 {
     std::string line = "estados: ";
@@ -80,14 +66,10 @@ void report_console_failure(call_site, int channel, failure_reason kind, std::st
         const reading_place place = current_reading_place();
         if (whole_blocks_only() && kind == failure_reason::end_of_file && place.body_record != 0)
             throw ended_inside_block{place.block, place.block_line};
-        const bool at_value = concerns_value(kind) && place.value_line != 0;
-        // An input that fails (a read error, a cut or damaged compressed
-        // stream) stops where its data does, whatever the reader had taken.
-        const bool at_data_end = kind == failure_reason::system_error && place.end_line != 0;
         line += snapshot_name();
         if (place.line != 0) {
-            line += ":" + std::to_string(at_value ? place.value_line : at_data_end ? place.end_line : place.line);
-            line += ":" + std::to_string(at_value ? place.value_column : at_data_end ? place.end_column : place.column);
+            const text_place shown = reported_place(place, kind);
+            line += ":" + std::to_string(shown.line) + ":" + std::to_string(shown.column);
         }
         line += ": ";
         line += reason;
