@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,9 +37,9 @@ using plain_number_detail::integer_powers_of_ten;
 constexpr int column_words = 3;  // 192 bytes: a line and its line end
 constexpr int column_bytes = 64 * column_words;
 constexpr int column_eights = column_bytes / 8;
-// Bytes read from a line's start, at most: the line, and the 64 bytes the F
-// form's check classifies from 8 before a point near its end.
-constexpr std::ptrdiff_t column_reach = column_bytes + 64;
+// Bytes read from a line's start, at most: the line, and the 24 bytes the
+// digits of a value near its end are read by.
+constexpr std::ptrdiff_t column_reach = column_bytes + 24;
 
 /// Where the parts of one real lie in its line. A real with an exponent
 /// (Fortran's E, ES and D forms, C's %e) has its first digit in a fixed
@@ -57,11 +58,9 @@ struct real_columns {
     int exponent_count = 0;  // 1 to 4
     int last = 0;  // the value's last byte
     // The F form's: of the 8 bytes before the point, those of the value's
-    // field (blanks, perhaps a sign, and its whole digits), and the one of
-    // them that must be a blank, the field's first, where the 8 reach it.
+    // field (blanks, perhaps a sign, and its whole digits).
     bool right_aligned = false;
     std::uint64_t whole_window = 0;
-    std::uint64_t window_blank = 0;
 };
 
 /// The columns of a line: which bytes must be what.
@@ -72,6 +71,11 @@ struct column_layout {
     std::uint64_t digits[column_words] = {};  // digits
     std::uint64_t value_signs[column_words] = {};  // a blank or a sign
     std::uint64_t exponent_signs[column_words] = {};  // a sign
+    // The F form's whole digits: the bytes before each point that hold
+    // blanks, perhaps a sign, then digits up to the point; and the same but
+    // the last, which a digit must follow.
+    std::uint64_t whole_windows[column_words] = {};
+    std::uint64_t whole_runs[column_words] = {};
     real_columns reals[6];
     bool right_aligned = false;  // whether any real is of the F form, whose digits may grow past 19
     bool long_mantissas = false;  // whether any real of the E form has more than 19 digits
@@ -210,15 +214,19 @@ inline bool learn_columns(const char* line, const char* line_end, column_layout&
         if (at >= length || !is_exponent_letter(line[at])) {
             // The F form. The whole digits and the sign before them must lie
             // within the 8 bytes before the point, and those bytes within the
-            // line; the blanks of the field before them stay blanks.
+            // line; the blanks of the field before them stay blanks, and so
+            // does its first byte where the 8 reach it. The last before the
+            // point is a digit.
             const int window_first = std::max(field_first, real.point - 8);
             if (real.point < 8 || (signed_value ? sign : first_digit) < window_first)
                 return false;
-            set_bits(layout.fixed, field_first, window_first);
+            set_bits(layout.fixed, field_first, window_first + (window_first == field_first));
+            set_bits(layout.whole_windows, window_first, real.point);
+            set_bits(layout.whole_runs, window_first, real.point - 1);
+            set_bit(layout.digits, real.point - 1);
             real.right_aligned = true;
             layout.right_aligned = true;
             real.whole_window = 0xFF & (0xFF << (window_first - (real.point - 8)));
-            real.window_blank = window_first == field_first ? real.whole_window & (0 - real.whole_window) : 0;
             real.last = at - 1;  // a blank or the line end must follow, as checked below
             continue;
         }
@@ -278,6 +286,9 @@ struct column_check {
 ESTADOS_VECTOR_TARGET inline column_check check_columns_avx2(const char* p, const column_layout& layout)
 {
     column_check check;
+    std::uint64_t digits[column_words];
+    std::uint64_t signs[column_words];
+    std::uint64_t blanks[column_words];
     for (int word = 0; word < column_words; ++word) {
         const char* const block = p + 64 * word;
         std::uint64_t same = 0;  // equal to the learned line's byte
@@ -294,12 +305,26 @@ ESTADOS_VECTOR_TARGET inline column_check check_columns_avx2(const char* p, cons
             layout.value_signs[word] & ~(classes.spaces | classes.signs);
         const std::uint64_t exponent_sign_missing = layout.exponent_signs[word] & ~classes.signs;
         check.refused |= fixed_byte_changed | digit_missing | value_sign_not_blank_or_sign | exponent_sign_missing;
-        if (word == 0) {
-            check.digits = classes.digits;
-            check.blanks = classes.spaces;
-            check.signs = classes.signs;
+        digits[word] = classes.digits;
+        signs[word] = classes.signs;
+        blanks[word] = classes.spaces;
+    }
+    if (layout.right_aligned) {
+        // The F form's whole digits, for all its reals at once: only blanks,
+        // signs and digits before each point, a digit there just before it,
+        // and after every digit or sign but that one, a digit. So blanks come
+        // first, then perhaps one sign, then one run of digits to the point.
+        for (int word = 0; word < column_words; ++word) {
+            const std::uint64_t next_is_digit =
+                digits[word] >> 1 | (word + 1 < column_words ? digits[word + 1] << 63 : 0);
+            check.refused |= layout.whole_windows[word] & ~(digits[word] | signs[word] | blanks[word]);
+            check.refused |= ((digits[word] & layout.whole_runs[word]) | (signs[word] & layout.whole_windows[word])) &
+                             ~next_is_digit;
         }
     }
+    check.digits = digits[0];
+    check.blanks = blanks[0];
+    check.signs = signs[0];
     return check;
 }
 
@@ -332,6 +357,32 @@ ESTADOS_VECTOR_TARGET inline std::uint64_t digit_run_value_avx2(const char* p, i
 
 #endif
 
+/// Whether the 8 bytes before the point of the F form's real `real` in the
+/// line at `p` are blanks, perhaps a sign, and digits up to the point, where
+/// they lie in its field: the same carry test as the identifier's, in one word.
+inline bool right_aligned_whole_fits(const char* p, const real_columns& real)
+{
+    using namespace word_class;
+    const std::uint64_t bytes = load_word(p + real.point - 8);
+    const std::uint64_t digits = byte_bits(digit_bytes(bytes)) & real.whole_window;
+    const std::uint64_t signs = byte_bits(equal_bytes(bytes, '+') | equal_bytes(bytes, '-'));
+    const std::uint64_t blanks = byte_bits(equal_bytes(bytes, ' '));
+    const std::uint64_t first_digit = digits & (0 - digits);
+    const std::uint64_t sign = signs & (first_digit >> 1) & real.whole_window;
+    // Adding the first digit carries through a run of digits: one unbroken
+    // run up to the point leaves only the bit past the window.
+    return digits != 0 && digits + first_digit == 0x100 && (real.whole_window & ~(digits | sign | blanks)) == 0;
+}
+
+/// Where the whole digits of the F form's real `real` start in the line at
+/// `p`, a line its columns have taken: past the last byte before the point
+/// that is not a digit (a blank or the sign), of the 8 before it at most.
+inline int right_aligned_first_digit(const char* p, const real_columns& real)
+{
+    const std::uint64_t others = word_class::non_digit_bytes(word_class::load_word(p + real.point - 8));
+    return others == 0 ? real.point - 8 : real.point - 8 + (63 - std::countl_zero(others)) / 8 + 1;
+}
+
 // The same check 8 bytes at a time in 64-bit words, for processors without
 // AVX2: a byte that must equal the learned line's is compared under a mask of
 // such bytes, a digit's place tested for a digit in every byte at once, and
@@ -349,6 +400,10 @@ inline column_check check_columns_words(const char* p, const column_layout& layo
     }
     for (int k = 0; k < layout.sign_count; ++k)
         refused |= (sign_kind_table[static_cast<unsigned char>(p[layout.sign_at[k]])] & layout.sign_kinds[k]) == 0;
+    if (layout.right_aligned) {
+        for (const real_columns& real : layout.reals)
+            refused |= real.right_aligned && !right_aligned_whole_fits(p, real);
+    }
     check.refused = refused;
     for (int eight = 0; eight <= layout.identifier_last / 8; ++eight) {
         const std::uint64_t bytes = load_word(p + 8 * eight);
@@ -383,47 +438,6 @@ inline std::uint64_t fraction_value(const char* p, int count)
     }
 #endif
     return decimal::digit_run_value(p, count);
-}
-
-/// Where the whole digits of the F form's real `real` start in the line at
-/// `p` (a blank or its sign just before them), or 0 (the identifier's place)
-/// when the bytes before its point are not blanks, perhaps a sign, and digits
-/// up to the point: the same test as the identifier's, on the 8 bytes before
-/// the point.
-template <bool wide>
-inline int right_aligned_first_digit(const char* p, const real_columns& real)
-{
-    const char* const window = p + real.point - 8;
-    std::uint64_t digit_bits = 0;
-    std::uint64_t sign_bits = 0;
-    std::uint64_t blanks = 0;
-#if defined(ESTADOS_VECTOR_PATHS)
-    if constexpr (wide) {
-        // The first half of the block from the window on: its first 8 bits
-        // (the line's padding is readable past it).
-        const block_classes classes = block_classes_detail::classify_avx2<false, 1>(window);
-        digit_bits = classes.digits;
-        sign_bits = classes.signs;
-        blanks = classes.spaces & 0xFF;
-    } else
-#endif
-    {
-        // Without AVX2 the classes of one word cost less than those of a block.
-        using namespace word_class;
-        const std::uint64_t bytes = load_word(window);
-        digit_bits = byte_bits(digit_bytes(bytes));
-        sign_bits = byte_bits(equal_bytes(bytes, '+') | equal_bytes(bytes, '-'));
-        blanks = byte_bits(equal_bytes(bytes, ' '));
-    }
-    const std::uint64_t digits = digit_bits & real.whole_window;
-    const std::uint64_t first_digit = digits & (0 - digits);
-    const std::uint64_t sign = sign_bits & (first_digit >> 1) & real.whole_window;
-    // Adding the first digit carries through a run of digits: one unbroken
-    // run up to the point leaves only the bit past the window.
-    if (digits == 0 || digits + first_digit != 0x100 || (real.whole_window & ~(digits | sign | blanks)) != 0 ||
-        (blanks & real.window_blank) != real.window_blank)
-        return 0;
-    return real.point - 8 + lowest_bit(digits);
 }
 
 /// The real `real` of the line at `p`, its whole digits from `first_digit`
@@ -476,14 +490,10 @@ template <unsigned converted, bool wide>
     constexpr unsigned real_bits[6] = {convert_a, convert_e, convert_i, convert_x4, convert_x5, convert_x6};
     for (int k = 0; k < 6; ++k) {
         const real_columns& real = layout.reals[k];
-        int whole_first = real.first_digit;
-        if (real.right_aligned) {
-            // Checked whether converted or not: the masks left its whole digits alone.
-            whole_first = right_aligned_first_digit<wide>(p, real);
-            if (whole_first == 0)
-                return false;
-        }
-        if ((converted & real_bits[k]) != 0 && !convert_columns_real<wide, true>(p, real, whole_first, reals[k]))
+        if ((converted & real_bits[k]) == 0)
+            continue;
+        const int whole_first = real.right_aligned ? right_aligned_first_digit(p, real) : real.first_digit;
+        if (!convert_columns_real<wide, true>(p, real, whole_first, reals[k]))
             return false;
     }
     return true;
