@@ -1,14 +1,13 @@
 #include "long_value.h"
 
 #include "byte_classes.h"
+#include "snapshot_records.h"
 
 #include <algorithm>
 #include <charconv>
 
 namespace estados {
 namespace {
-
-constexpr std::uint64_t largest_repeat_count = 200'000'000;
 
 /// Far beyond the exponent of any double, far inside int64 after every shift
 /// is added; the value scanner saturates its exponent at about the same place.
@@ -59,7 +58,7 @@ void long_value_text::take_repeat_digit(char c)
     count_empty_ = false;
     if (!is_digit(c))
         count_digits_only_ = false;
-    else if (count_ <= largest_repeat_count)
+    else if (count_ <= max_repeat_count)
         count_ = count_ * 10 + static_cast<unsigned>(c - '0');
 }
 
@@ -237,7 +236,7 @@ std::string_view long_value_text::finish()
             if (!count_digits_only_)
                 put('x');
             else
-                put_decimal(static_cast<std::int64_t>(std::min(count_, largest_repeat_count + 1)));
+                put_decimal(static_cast<std::int64_t>(std::min(count_, std::uint64_t{max_repeat_count} + 1)));
         }
         put('*');
     }

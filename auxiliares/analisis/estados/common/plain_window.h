@@ -250,7 +250,7 @@ template <unsigned converted, bool wide>
     if (star == 0 || star > 9 || (value_bits(star) & ~(classes.digits >> offset)) != 0)
         return 0;
     const std::uint64_t count = digit_run_value(text, star);
-    if (count == 0 || count > 200'000'000)
+    if (count == 0 || count > max_repeat_count)
         return 0;
     const int filled = count < static_cast<std::uint64_t>(7 - item) ? static_cast<int>(count) : 7 - item;
     if (star + 1 == length)

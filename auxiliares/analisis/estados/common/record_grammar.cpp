@@ -14,8 +14,6 @@
 namespace estados {
 namespace {
 
-constexpr std::uint32_t max_repeat_count = 200'000'000;
-
 enum class context { record_start, after_blanks, after_comma, after_line_end, after_comma_line_end, slash };
 enum class position { value, null_value, slash, end_of_file };
 

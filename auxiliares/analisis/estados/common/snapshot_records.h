@@ -7,6 +7,9 @@
 
 namespace estados {
 
+/// The largest repeat count r of r*value or r* a record may hold.
+inline constexpr std::uint32_t max_repeat_count = 200'000'000;
+
 struct block_header {
     double block_value = 0.0;
     std::int32_t body_count = 0;
