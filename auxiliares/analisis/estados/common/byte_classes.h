@@ -166,24 +166,66 @@ inline const char* past_line_ends(const char* p, const char* end)
     return p;
 }
 
-/// Past the separator before a record's second or later value: blanks, and
-/// then at most one comma or semicolon with the blanks and line ends after
-/// it, or line ends (the record goes on on a later line) with a comma that
-/// may open the next line. Where the separator would mean more (a second
-/// comma or semicolon, or a semicolon opening a line: a null value; a slash)
-/// or reaches the end of the buffer, the next value's scan stops at once and
-/// the record is left to the full rules.
-inline const char* past_value_separator(const char* p, const char* end)
+/// A separator after a value or at the start of a record: where the next
+/// value starts, and the null values before it; or a slash there, which ends
+/// the record.
+struct separator_taken {
+    const char* next;  // null when the full rules must read the record
+    int nulls;
+    bool slash;
+};
+
+/// The separator at `p`: blanks (TABs and CRs that start no line end among
+/// them), then at most one comma or semicolon with the blanks and line ends
+/// after it, each further one a null value; or line ends (the record goes on
+/// on a later line) with a comma that may open the next line. Where it means
+/// more than the fast paths take (null values before a line end, a semicolon
+/// opening a line) `next` is null or stops where the next value's scan
+/// fails; a separator reaching the end of the buffer stops there too.
+/// Without `counting_nulls` (a plain record, which has none) a further comma
+/// or semicolon is left at, for the value's scan to refuse, and `next` is
+/// never null.
+template <bool counting_nulls>
+[[gnu::always_inline]] inline separator_taken take_separator(const char* p, const char* end)
 {
-    p = past_blanks(p);
-    if (is_comma(*p))
-        return past_line_ends(past_blanks(p + 1), end);
-    if (line_end_at(p, end) != 0) {
-        p = past_line_ends(p, end);
-        if (*p == ',')
-            p = past_blanks(p + 1);
+    int nulls = 0;
+    bool comma = false;
+    for (;;) {
+        p = past_blanks(p);
+        if (!is_separator(*p))
+            return {p, nulls, false};  // most often: a value, after blanks or one comma
+        if (*p == '\r' && (p + 1 >= end || p[1] != '\n')) {
+            ++p;  // a CR that starts no line end reads as a blank
+            continue;
+        }
+        if (!is_comma(*p))
+            break;
+        if (comma) {
+            if (!counting_nulls)
+                return {p, 0, false};
+            ++nulls;  // each further comma or semicolon stands for a null value
+        }
+        comma = true;
+        ++p;
     }
-    return p;
+    if (line_end_at(p, end) != 0) {
+        if (nulls != 0)
+            return {nullptr, 0, false};
+        // The record goes on on a later line; a comma opening that line is
+        // passed over when the separator held none.
+        p = past_line_ends(p, end);
+        if (!comma && *p == ',')
+            p = past_blanks(p + 1);
+        return {p, 0, false};
+    }
+    return {p, nulls, *p == '/'};
+}
+
+/// Past the separator between two values of a plain record: at a slash or a
+/// null value's comma, which the next value's scan refuses.
+[[gnu::always_inline]] inline const char* past_plain_separator(const char* p, const char* end)
+{
+    return take_separator<false>(p, end).next;
 }
 
 /// Whether the short line's path may take a record like the one in

@@ -27,7 +27,7 @@ inline bool read_plain_record(byte_buffer& bytes, const item_slot* items, int co
     const char* p = bytes.next();
     for (int k = 0; k < count; ++k) {
         // A comma or semicolon before the first value stands for a null value.
-        p = k == 0 ? past_blanks(p) : past_value_separator(p, end);
+        p = k == 0 ? past_blanks(p) : past_plain_separator(p, end);
         const char* stop = items[k].type == item_type::integer ? scan_plain_integer(p, integers[k])
                            : items[k].converted                ? scan_plain_real_as<true>(p, &reals[k])
                                                                : scan_plain_real_as<false>(p, nullptr);
@@ -55,7 +55,7 @@ inline bool read_plain_record(byte_buffer& bytes, const item_slot* items, int co
 template <bool convert>
 [[gnu::always_inline]] inline bool take_plain_real(const char*& p, const char* end, double& value)
 {
-    p = past_value_separator(p, end);
+    p = past_plain_separator(p, end);
     const char* stop = scan_plain_real_as<convert>(p, &value);
     if (!ends_plain_value(stop, end))
         return false;

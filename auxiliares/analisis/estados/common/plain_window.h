@@ -264,55 +264,12 @@ template <unsigned converted, bool wide>
     return filled;
 }
 
-/// The separator after a value when it holds more than blanks and one comma
-/// or semicolon: where the next value starts, and the null values before it;
-/// or a slash there, which ends the record.
-struct separator_taken {
-    const char* next;  // null when the full rules must read the record
-    int nulls;
-    bool slash;
-};
-
-/// Past blanks, TABs and the CRs that do not start a line end, which read as blanks.
-inline const char* past_quiet(const char* p, const char* end)
-{
-    for (;;) {
-        if (is_blank(*p) || (*p == '\r' && p + 1 < end && p[1] != '\n'))
-            ++p;
-        else
-            return p;
-    }
-}
-
-/// The separator at `p`, right after a value or at the start of a record.
-/// Where it means more than this path takes (a null value or slash at the
-/// start of a line, null values before a line end) the next value's check
-/// stops at the separator it is left at, or `next` is null.
+/// The separator at `p`, right after a value or at the start of a record,
+/// where it holds more than blanks and one comma or semicolon: apart, as the
+/// masks settle the common separators.
 [[gnu::noinline]] inline separator_taken take_marked_separator(const char* p, const char* end)
 {
-    p = past_quiet(p, end);
-    int nulls = 0;
-    const bool comma = is_comma(*p);
-    if (comma) {
-        p = past_quiet(p + 1, end);
-        // Each further comma or semicolon stands for a null value.
-        while (is_comma(*p)) {
-            ++nulls;
-            p = past_quiet(p + 1, end);
-        }
-    }
-    if (*p == '/')
-        return {p, nulls, true};
-    if (line_end_at(p, end) != 0) {
-        if (nulls != 0)
-            return {nullptr, 0, false};
-        // The record goes on on a later line; a comma opening that line is
-        // passed over when the separator held none.
-        p = past_line_ends(p, end);
-        if (!comma && *p == ',')
-            p = past_blanks(p + 1);
-    }
-    return {p, nulls, false};
+    return take_separator<true>(p, end);
 }
 
 /// Past the line end after `p`; null when the line does not end within the buffer.
