@@ -253,7 +253,7 @@ inline bool suits_short_line_path(const char* first, const char* last)
 /// on its line is passed over. Null when the line does not end within the buffer.
 inline const char* past_rest_of_line(const char* p, const char* end)
 {
-    if (*p == '\n')
+    if (*p == '\n' && p < end)
         return p + 1;
     if (*p == '\r' && p[1] == '\n' && p + 1 < end)
         return p + 2;

@@ -272,13 +272,6 @@ template <unsigned converted, bool wide>
     return take_separator<true>(p, end);
 }
 
-/// Past the line end after `p`; null when the line does not end within the buffer.
-inline const char* past_line_of(const char* p, const char* end)
-{
-    const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    return newline == nullptr ? nullptr : static_cast<const char*>(newline) + 1;
-}
-
 #if defined(ESTADOS_VECTOR_PATHS)
 ESTADOS_VECTOR_TARGET inline int nth_bit_deposited(std::uint64_t bits, int n)
 {
@@ -334,7 +327,7 @@ inline const char* take_plain_tail(const window_classes& classes, int offset, in
     // Whatever follows the last value on its line is passed over.
     const std::uint64_t line_ends = (classes.line_ends >> offset) & ~span;
     if (line_ends == 0)
-        return past_line_of(first + last + 1, end);
+        return past_rest_of_line(first + last + 1, end);
     const char* const line_end = first + std::countr_zero(line_ends);
     return line_end < end ? line_end + 1 : nullptr;
 }
@@ -400,7 +393,7 @@ template <unsigned converted, bool wide>
             // Whatever follows the last value on its line is passed over.
             const std::uint64_t line_ends = classes.line_ends >> after;
             if (line_ends == 0)
-                return past_line_of(value_end, end);
+                return past_rest_of_line(value_end, end);
             const char* const line_end = value_end + std::countr_zero(line_ends);
             return line_end < end ? line_end + 1 : nullptr;
         }
@@ -444,9 +437,9 @@ template <unsigned converted, bool wide>
             return nullptr;
         item += separator.nulls;
         if (item >= 7)
-            return past_line_of(separator.next, end);
+            return past_rest_of_line(separator.next, end);
         if (separator.slash)
-            return past_line_of(separator.next + 1, end);  // the items left keep their values
+            return past_rest_of_line(separator.next + 1, end);  // the items left keep their values
         p = separator.next;
     }
 }
