@@ -27,11 +27,17 @@ void byte_buffer::start()
         // The digit scanners may look at bytes around the data: never uninitialised ones.
         std::memset(storage_, '\n', lead + capacity_ + padding);
     }
-    buffer_ = storage_ + lead;
-    buffer_offset_ = 0;
-    next_ = end_ = buffer_;
-    *buffer_ = '\n';
-    file_done_ = false;
+    *(storage_ + lead) = '\n';
+    hold(storage_ + lead, storage_ + lead, 0, false);
+}
+
+void byte_buffer::hold(char* first, const char* last, std::uint64_t offset, bool file_done)
+{
+    buffer_ = first;
+    buffer_offset_ = offset;
+    next_ = first;
+    end_ = last;
+    file_done_ = file_done;
     end_seen_ = false;
     source_ = {};
     counting_lines_ = false;
@@ -59,8 +65,7 @@ void byte_buffer::count_lines(std::uint64_t lines, std::uint64_t line_start)
     counting_lines_ = true;
     lines_before_ = lines;
     line_start_ = line_start;
-    mark_offset_ = buffer_offset_;
-    mark_place_ = {};
+    mark(buffer_offset_);
 }
 
 byte_buffer::line_place byte_buffer::place_of(std::uint64_t at) const
@@ -93,14 +98,7 @@ void byte_buffer::start_at(const byte_source& source, std::uint64_t offset)
 void byte_buffer::view(const char* first, const char* last, std::uint64_t offset)
 {
     // Nothing is written through these pointers: a view never fills.
-    buffer_ = const_cast<char*>(first);
-    buffer_offset_ = offset;
-    next_ = first;
-    end_ = last;
-    file_done_ = true;
-    end_seen_ = false;
-    source_ = {};
-    counting_lines_ = false;
+    hold(const_cast<char*>(first), last, offset, true);
 }
 
 void byte_buffer::release()

@@ -142,6 +142,8 @@ public:
     std::string_view take_token(item_type type);
 
 private:
+    /// Reads [first, last), the bytes from `offset` in the file, from their start.
+    void hold(char* first, const char* last, std::uint64_t offset, bool file_done);
     int look_at_line_end();
     void advance_at_line_end();
     std::string_view take_long_token(item_type type);
