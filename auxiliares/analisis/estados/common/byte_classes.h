@@ -190,35 +190,30 @@ template <bool counting_nulls>
 {
     int nulls = 0;
     bool comma = false;
-    for (;;) {
-        p = past_blanks(p);
-        if (!is_separator(*p))
-            return {p, nulls, false};  // most often: a value, after blanks or one comma
-        if (*p == '\r' && (p + 1 >= end || p[1] != '\n')) {
-            ++p;  // a CR that starts no line end reads as a blank
-            continue;
+    for (p = past_blanks(p); is_separator(*p); p = past_blanks(p + 1)) {
+        if (is_comma(*p)) {
+            if (comma) {
+                if (!counting_nulls)
+                    return {p, 0, false};
+                ++nulls;  // each further comma or semicolon stands for a null value
+            }
+            comma = true;
+        } else if (*p != '\r' || p + 1 >= end || p[1] == '\n') {
+            // A line end, a slash, or a CR that may start a line end past the buffer's end.
+            if (line_end_at(p, end) == 0)
+                return {p, nulls, *p == '/'};
+            if (nulls != 0)
+                return {nullptr, 0, false};
+            // The record goes on on a later line; a comma opening that line is
+            // passed over when the separator held none.
+            p = past_line_ends(p, end);
+            if (!comma && *p == ',')
+                p = past_blanks(p + 1);
+            return {p, 0, false};
         }
-        if (!is_comma(*p))
-            break;
-        if (comma) {
-            if (!counting_nulls)
-                return {p, 0, false};
-            ++nulls;  // each further comma or semicolon stands for a null value
-        }
-        comma = true;
-        ++p;
+        // (Else a CR that starts no line end, which reads as a blank.)
     }
-    if (line_end_at(p, end) != 0) {
-        if (nulls != 0)
-            return {nullptr, 0, false};
-        // The record goes on on a later line; a comma opening that line is
-        // passed over when the separator held none.
-        p = past_line_ends(p, end);
-        if (!comma && *p == ',')
-            p = past_blanks(p + 1);
-        return {p, 0, false};
-    }
-    return {p, nulls, *p == '/'};
+    return {p, nulls, false};  // most often: a value, after blanks or one comma
 }
 
 /// Past the separator between two values of a plain record: at a slash or a
