@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const unsigned choice = data[0];
     const unsigned converted = fuzzing::converted_reals_of(choice);
-    const unsigned workers = 2 + ((choice >> 2) & 1) * 4;
-    const bool places = ((choice >> 3) & 1) != 0;
-    const std::size_t chunk_bytes = 64 + 61 * (choice >> 4);
+    const unsigned workers = 2 + ((choice >> 2) & 3) * 2;
+    const std::size_t chunk_bytes = 64 + 130 * ((choice >> 4) & 7);
+    const bool places = (choice >> 7) != 0;
     ++data;
     --size;
 
