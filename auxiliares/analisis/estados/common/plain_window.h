@@ -342,11 +342,9 @@ template <unsigned converted, bool wide>
 {
     p = past_blanks(p);
     if (line_end_at(p, end) != 0) {
-        // Empty lines and lines of blanks before the record.
-        const separator_taken before = take_marked_separator(p, end);
-        if (before.slash)
-            return nullptr;
-        p = before.next;
+        // Empty lines and lines of blanks before the record: a separator that
+        // starts with a line end holds no slash and no null value.
+        p = take_marked_separator(p, end).next;
     }
     // The items from this one on are not converted: they are checked together.
     constexpr int unconverted_from = 1 + std::bit_width((converted >> 1) & 0x3F);
