@@ -469,14 +469,9 @@ template <bool wide, bool may_be_long>
     std::uint64_t digits = whole_count == 1 ? static_cast<unsigned>(*whole - '0') : digits_value(whole, whole_count);
     digits = digits * integer_powers_of_ten[real.fraction_count] +
              fraction_value<wide>(p + real.point + 1, real.fraction_count);
-    double magnitude = 0.0;
-    if (digits != 0 && !plain_number_detail::convert_short(digits, power, magnitude)) {
-        // Within a hair of a point halfway between two doubles: the general
-        // conversion decides, from the value's text.
-        return scan_real(p + sign + (p[sign] == ' '), p + real.last + 1, &value);
-    }
-    value = p[sign] == '-' ? -magnitude : magnitude;
-    return true;
+    // A layout fixes the count of digits, so the conversion's branch on it goes one way.
+    return convert_scanned_real<false>(p[sign] == '-', digits, power, p + sign + (p[sign] == ' '), p + real.last + 1,
+                                       value);
 }
 
 /// The reals in `converted` of the line at `p` into `reals`, where its columns

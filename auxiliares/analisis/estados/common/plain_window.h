@@ -125,45 +125,19 @@ ESTADOS_VECTOR_TARGET inline std::uint64_t mantissa_avx2(const char* digits_end,
 /// The bits of a value's `length` (1 to 63) bytes.
 inline std::uint64_t value_bits(int length) { return (std::uint64_t{2} << (length - 1)) - 1; }
 
-/// The classes of a real value's bytes, from its first byte on.
-struct real_bytes {
-    std::uint64_t within;  // the value's bytes
-    std::uint64_t digits;
-    std::uint64_t signs;
-    std::uint64_t letter;
-    std::uint64_t point;  // the points before the letter
-};
-
-[[gnu::always_inline]] inline real_bytes real_bytes_at(int length, const window_classes& classes, int offset)
+/// The masks of the single value of `length` bytes at bit `offset` of `classes`, from its first byte on.
+[[gnu::always_inline]] inline value_masks value_masks_at(int length, const window_classes& classes, int offset)
 {
-    real_bytes bytes;
-    bytes.within = value_bits(length);
-    bytes.digits = (classes.digits >> offset) & bytes.within;
-    bytes.signs = (classes.signs >> offset) & bytes.within;
-    bytes.letter = (classes.letters >> offset) & bytes.within;
-    bytes.point = (classes.points >> offset) & bytes.within & (bytes.letter - 1);
-    return bytes;
-}
-
-/// Whether everything but the digits is a sign first, a point, a letter and a
-/// sign right after it, with at most one point and one letter.
-[[gnu::always_inline]] inline bool has_real_marks(const real_bytes& bytes)
-{
-    return (bytes.within & ~bytes.digits) ==
-               ((bytes.signs & 1) | bytes.point | bytes.letter | (bytes.signs & (bytes.letter << 1))) &&
-           (bytes.point & (bytes.point - 1)) == 0 && (bytes.letter & (bytes.letter - 1)) == 0;
+    const std::uint64_t within = value_bits(length);
+    return {within, (classes.digits >> offset) & within, (classes.points >> offset) & within,
+            (classes.signs >> offset) & within, (classes.letters >> offset) & within};
 }
 
 /// Whether the real value of `length` bytes at bit `offset` of `classes` is
-/// well formed, as the full rules have it: an optional sign, digits with at
-/// most one point among them and at least one digit, and an optional exponent
-/// of E, e, D or d, an optional sign and at least one digit.
+/// of the plain real form.
 [[gnu::always_inline]] inline bool is_real(int length, const window_classes& classes, int offset)
 {
-    const real_bytes bytes = real_bytes_at(length, classes, offset);
-    // A digit before the letter and one after it (all the digits, as an
-    // integer, exceed the letter's bit only when one stands above it).
-    return has_real_marks(bytes) && (bytes.digits & (bytes.letter - 1)) != 0 && bytes.digits > bytes.letter;
+    return is_plain_real(value_masks_at(length, classes, offset));
 }
 
 /// Checks the real value of `length` bytes at `text`, which starts at bit
@@ -175,24 +149,23 @@ template <bool wide>
 [[gnu::always_inline]] inline bool take_real(const char* text, int length, const window_classes& classes, int offset,
                                              double* value)
 {
-    const real_bytes bytes = real_bytes_at(length, classes, offset);
-    if (!has_real_marks(bytes))
+    const value_masks bytes = value_masks_at(length, classes, offset);
+    if (!is_plain_real(bytes))
         return false;
-    const std::uint64_t letter = bytes.letter;
-    const std::uint64_t point = bytes.point;
+    // One letter at most, one point at most and before it, a sign first or after the letter.
+    const std::uint64_t letter = bytes.letters;
+    const std::uint64_t point = bytes.points;
     const std::uint64_t lead_sign = bytes.signs & 1;
     const int mantissa_first = static_cast<int>(lead_sign);
     const int mantissa_end = letter != 0 ? std::countr_zero(letter) : length;
     const int point_at = point != 0 ? std::countr_zero(point) : mantissa_end;
     const int whole_count = point_at - mantissa_first;
     const int fraction_count = point != 0 ? mantissa_end - point_at - 1 : 0;
-    if (whole_count + fraction_count == 0)
-        return false;
     int exponent = 0;
     if (letter != 0) {
         const int exponent_first = mantissa_end + 1 + ((bytes.signs & (letter << 1)) != 0 ? 1 : 0);
         const int exponent_count = length - exponent_first;
-        if (exponent_count < 1 || exponent_count > 4)
+        if (exponent_count > 4)
             return false;
         exponent = static_cast<int>(digits_value(text + exponent_first, exponent_count));
         if (text[exponent_first - 1] == '-')

@@ -5,7 +5,9 @@
 // least one digit, and an optional exponent of E, e, D or d, an optional sign
 // and at least one digit. The paths that take a run of values from the masks
 // of their bytes ask this, each for the values it reads; a value it faults is
-// left to the paths that read value by value, and to the full rules.
+// left to the paths that read value by value, and to the full rules. The
+// path that reads a value at a time asks the same of one value, in fewer
+// operations (the tests hold the two to each other for every short text).
 
 #include <cstdint>
 
@@ -53,6 +55,20 @@ struct value_masks {
         // a mantissa without a digit: a sign or a point alone, or a sign and a point
         (starts & mantissa_ends & mantissa_others) |
         ((starts & mantissa_others) << 1 & mantissa_ends & mantissa_others);
+}
+
+/// Whether the one value of `v`, whose bytes start at bit 0, is of the plain
+/// real form: everything but the digits is a sign first, a point, a letter
+/// and a sign right after it, with at most one point and one letter, the
+/// point before the letter; a digit before the letter, and one after it (all
+/// the digits, as an integer, exceed the letter's bit only when one stands
+/// above it).
+[[gnu::always_inline]] inline bool is_plain_real(value_masks v)
+{
+    const std::uint64_t point = v.points & (v.letters - 1);
+    return (v.value_bytes & ~v.digits) == ((v.signs & 1) | point | v.letters | (v.signs & (v.letters << 1))) &&
+           (point & (point - 1)) == 0 && (v.letters & (v.letters - 1)) == 0 && (v.digits & (v.letters - 1)) != 0 &&
+           v.digits > v.letters;
 }
 
 }  // namespace estados
