@@ -470,8 +470,9 @@ template <bool wide, bool may_be_long>
     digits = digits * integer_powers_of_ten[real.fraction_count] +
              fraction_value<wide>(p + real.point + 1, real.fraction_count);
     // A layout fixes the count of digits, so the conversion's branch on it goes one way.
-    return convert_scanned_real<false>(p[sign] == '-', digits, power, p + sign + (p[sign] == ' '), p + real.last + 1,
-                                       value);
+    return convert_scanned_real<false>(
+        digits, power, [=] { return p[sign] == '-'; },
+        [=] { return std::pair{p + sign + (p[sign] == ' '), p + real.last + 1}; }, value);
 }
 
 /// The reals in `converted` of the line at `p` into `reals`, where its columns

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace estados {
 
@@ -48,21 +49,35 @@ inline const char* scan_plain_integer(const char* p, std::int32_t& value)
 /// The value of a plain real from its scanned form: `digits` (at most 19
 /// decimal digits, the point taken out) times ten to `power`, negative or not,
 /// converted the fast way. Within a hair of a point halfway between two
-/// doubles, or far out, the general conversion decides from the value's text
-/// [first, last), sign included, and the record stays on the path that
-/// scanned it. `digit_counts_vary`: the count of digits changes from value to
-/// value, so that a branch on it would not be predicted (convert_any_digits).
-/// False only when the general conversion does not take the text.
+/// doubles, or far out, the general conversion decides from the value's text,
+/// sign included, and the record stays on the path that scanned it.
+/// `digit_counts_vary`: the count of digits changes from value to value, so
+/// that a branch on it would not be predicted (convert_any_digits). False
+/// only when the general conversion does not take the text.
+/// `negative()` and `text()` (the value's [first, last)) are asked only where
+/// they are needed: a caller that works them out from its line would
+/// otherwise do so before the conversion, on the common way too.
+template <bool digit_counts_vary, class sign_of_value, class text_of_value>
+[[gnu::always_inline]] inline bool convert_scanned_real(std::uint64_t digits, int power, sign_of_value negative,
+                                                        text_of_value text, double& value)
+{
+    double magnitude = 0.0;
+    if (digits != 0 && !(digit_counts_vary ? convert_any_digits(digits, power, magnitude)
+                                           : convert_short(digits, power, magnitude))) {
+        const auto [first, last] = text();
+        return scan_real(first, last, &value);
+    }
+    value = negative() ? -magnitude : magnitude;
+    return true;
+}
+
+/// The same, for a value whose sign and text are known.
 template <bool digit_counts_vary>
 [[gnu::always_inline]] inline bool convert_scanned_real(bool negative, std::uint64_t digits, int power,
                                                         const char* first, const char* last, double& value)
 {
-    double magnitude = 0.0;
-    if (digits != 0 && !(digit_counts_vary ? convert_any_digits(digits, power, magnitude)
-                                           : convert_short(digits, power, magnitude)))
-        return scan_real(first, last, &value);
-    value = negative ? -magnitude : magnitude;
-    return true;
+    return convert_scanned_real<digit_counts_vary>(
+        digits, power, [negative] { return negative; }, [first, last] { return std::pair{first, last}; }, value);
 }
 
 /// A plain real as scanned: its whole digits, its fraction's, its exponent,
