@@ -24,8 +24,8 @@
 #                                  [--compare-build LABEL=DIR]... [--no-peers]
 #
 # STYLE is one of the generator's layouts (long, short, moving, shortest,
-# shortest-comma, shortest-semicolon, column, fortran-e, fortran-d, fortran-f, numpy,
-# hostile); "all" runs every
+# shortest-comma, shortest-semicolon, column, fortran-e, fortran-d, fortran-f,
+# fortran-g, numpy, hostile); "all" runs every
 # layout in turn, one table each. --crlf gives the files CR LF line ends.
 # Each --compare-build adds another build's tools, timed in the same rounds
 # right after the main build's (rows "perinc@LABEL", ...), so that two builds
@@ -45,7 +45,7 @@ data_dir="${TMPDIR:-/tmp}/estados-bench"
 # Fixed so that a reused file and a regenerated one hold the same bytes.
 seed=1
 tools=(perinc recinc recper recperinc)
-all_styles=(long short moving shortest shortest-comma shortest-semicolon column fortran-e fortran-d fortran-f numpy hostile)
+all_styles=(long short moving shortest shortest-comma shortest-semicolon column fortran-e fortran-d fortran-f fortran-g numpy hostile)
 crlf=
 compare_labels=()
 compare_dirs=()
@@ -194,7 +194,7 @@ node_peer_command() {
 node_peers_for() {
     case $1 in
         short | shortest | numpy) echo duckdb duckdb-any polars ;;
-        long | moving | fortran-e | fortran-d | fortran-f) echo duckdb-any ;;
+        long | moving | fortran-e | fortran-d | fortran-f | fortran-g) echo duckdb-any ;;
     esac
 }
 

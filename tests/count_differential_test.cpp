@@ -48,8 +48,9 @@ using testing::scratch_dir;
 using testing::table_names;
 constexpr const char* tool_paths[] = {PERINC_PATH, RECINC_PATH, RECPER_PATH, RECPERINC_PATH};
 
-const char* const styles[] = {"long",      "short",     "moving",    "shortest", "shortest-comma", "shortest-semicolon",
-                              "column",    "fortran-e", "fortran-d", "fortran-f", "numpy",        "hostile"};
+const char* const styles[] = {"long",      "short",     "moving",    "shortest",  "shortest-comma", "shortest-semicolon",
+                              "column",    "fortran-e", "fortran-d", "fortran-f", "fortran-g",      "numpy",
+                              "hostile"};
 
 // ---------------------------------------------------------------------------
 // Where the records and their values lie, by the free-format rules.

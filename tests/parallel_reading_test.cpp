@@ -116,7 +116,7 @@ TEST(ParallelReading, EveryGeneratedLayoutGivesTheToolsTables)
 {
     scratch_dir dir;
     for (const char* style : {"long", "short", "moving", "shortest", "shortest-comma", "shortest-semicolon", "column",
-                              "fortran-e", "fortran-d", "fortran-f", "numpy", "hostile"}) {
+                              "fortran-e", "fortran-d", "fortran-f", "fortran-g", "numpy", "hostile"}) {
         for (bool crlf : {false, true}) {
             SCOPED_TRACE(::testing::Message() << style << (crlf ? " CR LF" : " LF"));
             generate(dir, style, crlf, 6, 150, 21);

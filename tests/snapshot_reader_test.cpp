@@ -823,7 +823,7 @@ TEST_F(SnapshotReader, FastPathReadsEveryGeneratedLayoutExactlyAsTheFullRules)
 {
     for (const char* style :
          {"long", "short", "moving", "shortest", "shortest-comma", "shortest-semicolon", "column", "fortran-e",
-          "fortran-d", "fortran-f", "numpy", "hostile"}) {
+          "fortran-d", "fortran-f", "fortran-g", "numpy", "hostile"}) {
         for (const char* line_ends : {"", "--crlf"}) {
             SCOPED_TRACE(::testing::Message() << style << " " << line_ends);
             testing::child_options generate;

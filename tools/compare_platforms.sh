@@ -69,7 +69,7 @@ trap 'rm -rf "$work"' EXIT
 # The snapshots, written by the reference build's generator.
 generator=$reference/tools/snapshot_generator
 mkdir -p "$work/snapshots"
-for style in long short moving shortest shortest-comma shortest-semicolon column fortran-e fortran-d fortran-f numpy hostile; do
+for style in long short moving shortest shortest-comma shortest-semicolon column fortran-e fortran-d fortran-f fortran-g numpy hostile; do
   "$generator" --bytes "$size" --style "$style" --seed 7 --output "$work/snapshots/$style-lf.sal"
   "$generator" --bytes "$size" --style "$style" --seed 8 --crlf --output "$work/snapshots/$style-crlf.sal"
 done

@@ -19,6 +19,7 @@ extern const layout hostile_layout;
 extern const layout fortran_e_layout;
 extern const layout fortran_d_layout;
 extern const layout fortran_f_layout;
+extern const layout fortran_g_layout;
 extern const layout numpy_layout;
 
 // Every layout, in the order --help lists them.
@@ -26,7 +27,8 @@ inline constexpr std::array layouts{
     &long_layout,     &short_layout,          &moving_layout,
     &shortest_layout, &shortest_comma_layout, &shortest_semicolon_layout,
     &column_layout,   &fortran_e_layout,      &fortran_d_layout,
-    &fortran_f_layout, &numpy_layout,         &hostile_layout,
+    &fortran_f_layout, &fortran_g_layout,     &numpy_layout,
+    &hostile_layout,
 };
 
 }  // namespace generator
