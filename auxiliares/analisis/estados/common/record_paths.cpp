@@ -26,11 +26,12 @@ constexpr bool vector_windows = false;
 // gives: after the first `lines_learned_at_once` lines learned, the columns
 // are given up once fewer than `lines_taken_per_line_learned` lines have been
 // taken by them for each line learned; lines are then read value by value for
-// `lines_not_learned` lines before the columns are tried again. The numbers
-// are bounds, not fits: a file whose columns hold pays the learning once; one
-// whose columns change with every line pays it at most once in every
-// `lines_taken_per_line_learned` lines while it is tried, and once in
-// `lines_not_learned` lines after that.
+// `lines_not_learned` lines before the columns are tried again, with one line
+// learned (the count of lines learned goes on from where it gave up). The
+// numbers are bounds, not fits: a file whose columns hold pays the learning
+// once; one whose columns change with every line pays it at most once in
+// every `lines_taken_per_line_learned` lines while it is first tried, and
+// once in `lines_not_learned` lines after that.
 constexpr std::uint64_t lines_learned_at_once = 16;
 constexpr std::uint64_t lines_taken_per_line_learned = 8;
 constexpr std::uint64_t lines_not_learned = 4096;
@@ -47,7 +48,7 @@ constexpr std::uint64_t lines_not_learned = 4096;
         if (++state.lines_not_learned < lines_not_learned)
             return false;
         state.lines_not_learned = 0;
-        state.lines_learned = 0;
+        state.lines_learned = lines_learned_at_once;
         state.lines_in_columns = 0;
     }
     ++state.lines_learned;
