@@ -58,7 +58,7 @@ std::vector<std::string> short_texts(std::size_t longest)
 
 // The one-value check and the check over many values are two ways to the same
 // form: each must say of every short text what the pattern says, and the full
-// rules must take (and read alike) every text the form admits.
+// rules must take every text the form admits.
 TEST(ValueForms, OneValueAndManyValueChecksAgreeWithTheFormOnEveryShortText)
 {
     for (const std::string& text : short_texts(6)) {
